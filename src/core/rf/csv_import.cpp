@@ -29,8 +29,39 @@ std::size_t digitsFrom(std::string_view s, std::size_t i);
 std::string boundedCell(std::string_view cell);
 std::string quotedCell(std::string_view cell);
 std::optional<double> numberCell(std::string_view cell);
-std::uint64_t cellSeparators(std::string_view line, char separator);
 bool holdsNoValue(std::string_view cell);
+
+// Each cell of a line as written, its quotes kept: cut at every `separator` outside double quotes. The
+// one rule by which every reader cuts a line; a quote turns quoting on or off, two inside quotes (one
+// written quote) turning it off and on again. Cut without a list of them, as the shape of a million rows
+// is judged from every row.
+template <class Each>
+void eachWrittenCell(std::string_view line, char separator, Each each) {
+    std::size_t start = 0;
+    if (line.find('"') == std::string_view::npos) {
+        for (std::size_t at; (at = line.find(separator, start)) != std::string_view::npos; start = at + 1)
+            each(line.substr(start, at - start));
+    } else {
+        bool quoted = false;
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            quoted ^= line[i] == '"';
+            if (line[i] == separator && !quoted) {
+                each(line.substr(start, i - start));
+                start = i + 1;
+            }
+        }
+    }
+    each(line.substr(start));
+}
+
+// The separators of a line that cut it into cells: those outside quotes.
+std::uint64_t cellSeparators(std::string_view line, char separator) {
+    if (line.find('"') == std::string_view::npos)
+        return static_cast<std::uint64_t>(std::count(line.begin(), line.end(), separator));
+    std::uint64_t cells = 0;
+    eachWrittenCell(line, separator, [&](std::string_view) { ++cells; });
+    return cells - 1;
+}
 
 // A long text naming a port that no frequency has the lines of.
 class PortsUnfilled : public Error {
@@ -226,18 +257,23 @@ bool namesAtAnotherSeparator(std::string_view line, std::size_t commaCells,
 }
 
 // How a table's rows stand against its heading, decided once for the file. R's write.table and pandas'
-// to_csv(index_label=False) write no heading over the row names, so every row holds one value more than
-// the heading, its row name first; pandas' to_csv and R's write.csv head them with an empty cell, which
-// heads them already. An analyser's comma export ends every line with a separator, and a spreadsheet
-// pads every line with separators to the widest, so rows hold empty cells last that head nothing; a
-// remark typed beside one row is that row's, and decides nothing. Read under the heading otherwise
-// than they stand, a row name would put every value under the heading of the column before it.
+// to_csv(index_label=False) write no heading over the row names, so every row holds one cell more than
+// the heading, its row name first, whatever the frame's last column holds (a number, text, nothing);
+// pandas' to_csv and R's write.csv head them with an empty cell, which heads them already. An analyser's
+// comma export ends every line with a separator, and a spreadsheet pads every line with separators to
+// the widest, so rows hold empty cells last that head nothing; a remark typed beside a few rows is
+// theirs, and decides nothing. Read under the heading otherwise than they stand, a row name would put
+// every value under the heading of the column before it.
 struct RowShape {
     bool rowNameFirst = false;
-    std::size_t cells = 0;  // the heading's: empty cells past them are padding
+    // The heading's cells that head the rows' cells: empty cells past them are padding. A heading typed
+    // past the rows' last column ("Notes") heads none of them, and is not counted.
+    std::size_t cells = 0;
     // Whether the rows as a whole hold no value past the heading's cells: a row that does differs from
     // the others, and is left out rather than read one column off.
     bool fitHeading = false;
+    // What a read says of the shape taken where the rows fit their heading either way; empty otherwise.
+    std::string note;
 };
 
 // A row's cells as they stand under the heading: without the row name its shape gives, and without
@@ -277,27 +313,6 @@ std::string_view unquotedCell(std::string_view cell) {
     return cell;
 }
 
-// Each cell of a line as written, cut at commas outside quotes, its quotes kept: cut without a list
-// of them, as the shape of a million rows is judged from every row.
-template <class Each>
-void eachWrittenCell(std::string_view line, Each each) {
-    std::size_t start = 0;
-    if (line.find('"') == std::string_view::npos) {
-        for (std::size_t comma; (comma = line.find(',', start)) != std::string_view::npos; start = comma + 1)
-            each(line.substr(start, comma - start));
-    } else {
-        bool quoted = false;
-        for (std::size_t i = 0; i < line.size(); ++i) {
-            quoted ^= line[i] == '"';
-            if (line[i] == ',' && !quoted) {
-                each(line.substr(start, i - start));
-                start = i + 1;
-            }
-        }
-    }
-    each(line.substr(start));
-}
-
 // Whether a heading's first cell heads row names itself: empty, as pandas' to_csv and R's write.csv
 // head them, or naming an index.
 bool headsRowNames(std::string_view cell) {
@@ -311,20 +326,75 @@ bool namesHeadlessColumn(std::string_view cell) {
     return cell.starts_with("Unnamed: ");
 }
 
-// The shape of the rows that `rows` gives below a heading of `headingCells` cells (its empty cells
-// ending it dropped), decided once for the file from the heading first. A heading whose first cell heads
-// row names (`headedNames`, headsRowNames) has no row name past its cells. Else the rows have a row name
-// first only where they as a whole hold one value more than the heading, a number or a mark of a missing one
-// in the cell past its cells (R's write.table, pandas' to_csv(index_label=False)), or, where that cell is
-// empty in most rows, where the row names are quoted as R quotes them or the heading's last column, named as
-// one that had no heading (`headlessLast`, namesHeadlessColumn), would hold the values: a whole-number sweep
-// with a separator ending each row counts like row numbers, and is the frequency its heading names. Text past
-// the heading's cells is a remark beside its row and decides nothing. Where half the rows hold the one
-// value more, as two rows of which one is cut short do, row names quoted or counting the rows decide. A
-// heading of one cell is taken as it stands: it may be one cut at semicolons, whose rows' decimal commas
-// would pass for a row name.
-RowShape rowShapeOf(ContentLines rows, std::size_t headingCells, bool headedNames, bool headlessLast) {
-    if (headingCells < 2) return RowShape{false, std::numeric_limits<std::size_t>::max(), false};
+// What rowShapeOf is told of a heading: its cells (its empty cells ending it dropped), whether its first
+// heads row names itself (headsRowNames), whether its last is named as one that had no heading
+// (namesHeadlessColumn) or names values (namesValues), its frequency column where it names one, and the
+// separator its cells are cut at.
+struct HeadingShape {
+    std::size_t cells = 0;
+    bool headedNames = false;
+    bool headlessLast = false;
+    bool lastNamesValues = true;
+    std::optional<std::size_t> frequency;
+    char separator = ',';
+};
+
+// The numbers a column holds, row by row, as far as they tell a sweep of frequencies: numbers in most
+// rows, none below 0 and none below the one before.
+class ColumnSweep {
+  public:
+    void see(std::optional<double> v) {
+        if (!v) return;
+        ++numbers_;
+        large_ = large_ || std::abs(*v) >= 1e6;
+        rising_ = rising_ && *v >= 0 && (numbers_ == 1 || *v >= last_);
+        if (numbers_ == 2) step_ = *v - last_;
+        rises_ += numbers_ > 1 && *v > last_;
+        evenSteps_ = evenSteps_ && (numbers_ < 3 || std::abs(*v - last_ - step_) <= 1e-6 * std::abs(step_));
+        last_ = *v;
+    }
+    // A column of one value in every row is a sweep only where it holds one row: a port column holds so.
+    bool sweep(std::uint64_t rows) const {
+        return rising_ && numbers_ * 2 > rows && (numbers_ == 1 || rises_ > 0);
+    }
+    // A sweep that rises by one step from row to row over three rows and more, as a frequency sweep does
+    // and a column of measured values does not.
+    bool evenSweep(std::uint64_t rows) const {
+        return sweep(rows) && numbers_ >= 3 && evenSteps_ && step_ > 0;
+    }
+    // Values of 1e6 and more: a frequency in Hz, no S-parameter's value.
+    bool large() const { return large_; }
+
+  private:
+    std::uint64_t numbers_ = 0, rises_ = 0;
+    double last_ = 0, step_ = 0;
+    bool rising_ = true, large_ = false, evenSteps_ = true;
+};
+
+// The shape of the rows that `rows` gives below a heading, decided once for the file. A heading whose
+// first cell heads row names has no row name past its cells. Else the rows say it: where most of them
+// hold a cell past the heading's that is a number or a mark of a missing one, or text beside first cells
+// that are row names (counting two rows and more, quoted as R quotes them, or text), every row holds one
+// cell more than the heading, a row name first (R's write.table, pandas' to_csv(index_label=False) of a
+// frame whose last column is a number, NA or text); where few hold text there, it is a remark beside its
+// row; where most hold an empty cell there, two readings remain: a separator ending each row (an
+// analyser's export, a spreadsheet's padding) or a row name before an empty last column. Then, and
+// wherever the heading names a frequency column, the reading under which every column fits its heading
+// is taken: the frequency column a sweep (numbers in most rows, none below 0 or below the one before, not
+// one value throughout), the column the other reading takes for the frequency, where it stands under
+// another heading, holding no values of 1e6 and more and no sweep rising by one step row by row beside row
+// numbers, and, with a row name first, the rows holding a cell under a last heading that names values.
+// Where both fit, or neither, the
+// rows' cells decide: an empty cell past the heading's is a row name's only where R quotes the row names or
+// the heading's last column, named as one that had no heading, would hold the values; where both fit
+// there, the note says which was taken. Taken with a row name first, rows that hold no cell under a last
+// heading naming no values ("Notes" typed past a frame's last column) leave it heading none of them.
+// Where half the rows hold the one value more, as two rows of which one is cut short do, row names quoted
+// or counting the rows decide. A heading of one cell is taken as it stands: it may be one cut at
+// semicolons, whose rows' decimal commas would pass for a row name.
+RowShape rowShapeOf(ContentLines rows, const HeadingShape& heading) {
+    const std::size_t headingCells = heading.cells;
+    if (headingCells < 2) return RowShape{false, std::numeric_limits<std::size_t>::max(), false, {}};
     // Per row: what its cell past the heading's cells holds, and the one past that (the cell past a row
     // name's row); whether the heading's last column holds a value where no row name is taken.
     enum Past { absent, empty, value, text };
@@ -334,14 +404,32 @@ RowShape rowShapeOf(ContentLines rows, std::size_t headingCells, bool headedName
     // and whether the first cells count the rows (0, 1, 2... as pandas numbers them; 1, 2, 3... as R does).
     bool quotedNames = true, counted = true;
     std::int64_t firstNumber = -1;
+    std::uint64_t firstText = 0;
+    // A quoted cell holding a comma where commas separate cells is quoted for it, as a value may be.
+    const auto quotedForItsComma = [&](std::string_view cell) {
+        return heading.separator == ',' && cell.find(',') != std::string_view::npos;
+    };
+    // A number as the rows write it: with a decimal comma where cells are separated otherwise than by
+    // commas, as a spreadsheet in such a locale writes them.
+    std::string decimal;
+    const auto numberOf = [&](std::string_view cell) {
+        if (heading.separator == ',' || cell.find(',') == std::string_view::npos) return numberCell(cell);
+        decimal.assign(cell);
+        std::replace(decimal.begin(), decimal.end(), ',', '.');
+        const auto v = numberCell(decimal);
+        return v ? v : numberCell(cell);
+    };
+    // The frequency column as the rows stand, and as they stand with a row name first.
+    const std::size_t f = heading.frequency.value_or(std::numeric_limits<std::size_t>::max() - 1);
+    ColumnSweep asTheyStand, afterName;
     while (const auto line = rows.next()) {
         std::size_t k = 0;
         Past past = absent, pastNext = absent;
         bool firstQuoted = false, secondQuoted = false, held = false;
-        eachWrittenCell(line->text, [&](std::string_view written) {
-            // Only the first cells and those about the heading's end are looked into: a row of
-            // thousands of cells is judged at the cost of counting them.
-            if (k > 1 && k + 1 < headingCells) {
+        eachWrittenCell(line->text, heading.separator, [&](std::string_view written) {
+            // Only the first cells, the frequency's and those about the heading's end are looked into: a
+            // row of thousands of cells is judged at the cost of counting them.
+            if (k > 1 && k + 1 < headingCells && k != f && k != f + 1) {
                 ++k;
                 return;
             }
@@ -350,19 +438,24 @@ RowShape rowShapeOf(ContentLines rows, std::size_t headingCells, bool headedName
             if (k == 0) {
                 // A quoted name holds no comma: a quoted first cell that does is a value, as a
                 // spreadsheet quotes "1,000,000,000".
-                firstQuoted = written.starts_with('"') && cell.find(',') == std::string_view::npos;
+                firstQuoted = written.starts_with('"') && !quotedForItsComma(cell);
                 std::int64_t n = -1;
                 const auto [end, ec] = std::from_chars(cell.data(), cell.data() + cell.size(), n);
                 if (total == 0) firstNumber = n;
+                firstText += holdsText(cell) && !numberOf(cell);
                 counted = counted && ec == std::errc() && end == cell.data() + cell.size() &&
                           (firstNumber == 0 || firstNumber == 1) &&
                           n == firstNumber + static_cast<std::int64_t>(total);
             }
             // R quotes a number grouped by thousands beside its quoted row name.
-            if (k == 1) secondQuoted = written.starts_with('"') && cell.find(',') == std::string_view::npos;
+            if (k == 1) secondQuoted = written.starts_with('"') && !quotedForItsComma(cell);
+            if (k == f) asTheyStand.see(numberOf(cell));
+            if (k == f + 1) afterName.see(numberOf(cell));
             if (k + 1 == headingCells) held = !holdsNoValue(cell);
             if (k == headingCells || k == headingCells + 1)
-                (k == headingCells ? past : pastNext) = cell.empty() ? empty : holdsText(cell) ? text : value;
+                (k == headingCells ? past : pastNext) = cell.empty()                           ? empty
+                                                        : holdsNoValue(cell) || numberOf(cell) ? value
+                                                                                               : text;
             ++k;
         });
         ++total;
@@ -371,7 +464,7 @@ RowShape rowShapeOf(ContentLines rows, std::size_t headingCells, bool headedName
         lastHeld += held;
         quotedNames = quotedNames && k > 1 && firstQuoted && !secondQuoted;
     }
-    RowShape shape{false, headingCells, true};
+    RowShape shape{false, headingCells, true, {}};
     if (total == 0) return shape;
     const auto most = [&](std::uint64_t count) { return count * 2 > total; };
     // Half the rows, as two rows of which one is cut short give: their names, quoted or counting the
@@ -379,19 +472,64 @@ RowShape rowShapeOf(ContentLines rows, std::size_t headingCells, bool headedName
     const auto mostOrNamed = [&](std::uint64_t count) {
         return most(count) || (count > 0 && count * 2 == total && (quotedNames || counted));
     };
-    if (!headedNames) {
-        const bool oneMore = mostOrNamed(pastOf[value]) && !most(pastNextOf[value]);
-        const bool emptyPast =
-            mostOrNamed(pastOf[empty]) && (quotedNames || (headlessLast && mostOrNamed(lastHeld)));
-        shape.rowNameFirst = oneMore || emptyPast;
+    if (!heading.headedNames) {
+        // Text past the heading in most rows is a last column of text where the first cells are row
+        // names: counting two rows and more, quoted as R quotes them, or text. Beside a frequency it is a
+        // remark each row holds.
+        const bool names = (counted && total > 1) || quotedNames || most(firstText);
+        const bool held = !most(pastNextOf[value]) &&
+                          (mostOrNamed(pastOf[value]) || (names && most(pastOf[value] + pastOf[text])));
+        const bool emptyPast = !held && mostOrNamed(pastOf[empty]);
+        bool named = held || (emptyPast && (quotedNames || (heading.headlessLast && mostOrNamed(lastHeld))));
+        if (heading.frequency) {
+            // As the rows stand, the column after the frequency's holds the frequencies a row name
+            // would push there; with a row name first, the frequency's own column holds row names, or,
+            // where it is not the first, the values of the column before it.
+            const bool fitStanding =
+                asTheyStand.sweep(total) &&
+                !(f + 1 < headingCells &&
+                  (afterName.large() || (counted && f == 0 && afterName.evenSweep(total))));
+            // With a row name first, rows that hold no cell past the heading's would hold none under the
+            // heading's last column, unless it names no values (a "Notes" typed past them).
+            const bool fitNamed = afterName.sweep(total) && !(f > 0 && asTheyStand.large()) &&
+                                  !(heading.lastNamesValues && most(pastOf[absent]));
+            if (fitStanding != fitNamed) {
+                named = fitNamed;
+            } else if (fitStanding && emptyPast) {
+                shape.note =
+                    named ? "its rows hold a cell more than its heading, read as a row name first: read "
+                            "without one, its columns would fit their headings too"
+                          : "its rows end with an empty cell past its heading, read as a separator "
+                            "ending each: read with a row name first, its columns would fit their "
+                            "headings too";
+            }
+        }
+        shape.rowNameFirst = named;
     }
-    shape.fitHeading = !most((shape.rowNameFirst ? pastNextOf : pastOf)[value]);
+    // A heading naming no values typed past the frame's last column, the rows holding no cell under it.
+    if (shape.rowNameFirst && !heading.lastNamesValues && most(pastOf[absent] + pastOf[text]) &&
+        !mostOrNamed(pastOf[text]))
+        shape.cells = headingCells - 1;
+    // A column of values that most rows hold past the heading, read without a row name, heads nothing.
+    if (!shape.rowNameFirst && most(pastOf[value]) && shape.note.empty())
+        shape.note = "its rows hold a column of values past its heading's, under no heading: not read";
+    const auto& pastTheHeading = shape.cells < headingCells ? pastOf : pastNextOf;
+    shape.fitHeading = !most((shape.rowNameFirst ? pastTheHeading : pastOf)[value]);
     return shape;
 }
 
-RowShape rowShapeOf(const ContentLines& rows, const std::vector<std::string_view>& heading) {
-    return rowShapeOf(rows, heading.size(), !heading.empty() && headsRowNames(heading.front()),
-                      !heading.empty() && namesHeadlessColumn(heading.back()));
+RowShape rowShapeOf(const ContentLines& rows, const std::vector<std::string_view>& heading,
+                    char separator = ',') {
+    HeadingShape of;
+    of.cells = heading.size();
+    of.separator = separator;
+    if (!heading.empty()) {
+        of.headedNames = headsRowNames(heading.front());
+        of.headlessLast = namesHeadlessColumn(heading.back());
+        of.lastNamesValues = namesValues(heading.back()) || csvFrequencyColumn({heading.back()});
+    }
+    if (const auto frequency = frequencyColumnOf(heading)) of.frequency = frequency->column;
+    return rowShapeOf(rows, of);
 }
 
 // Where every reader of a CSV takes its table to begin. The heading is the first line that names a
@@ -441,10 +579,9 @@ std::optional<Line> ContentLines::heading(ReadBudget& budget) {
             inTable_ = true;
             // Its cells are counted, not cut: a row of millions of cells is refused by the reader's
             // budget, as no heading, not here.
-            if (!first && !otherSeparated &&
-                rowShapeOf(*this, cellSeparators(withoutPadding(candidate.text), ',') + 1, false, false)
-                    .rowNameFirst)
-                return candidate;
+            HeadingShape numbers;
+            numbers.cells = cellSeparators(withoutPadding(candidate.text), ',') + 1;
+            if (!first && !otherSeparated && rowShapeOf(*this, numbers).rowNameFirst) return candidate;
             rowsFrom = before;
             break;
         }
@@ -790,6 +927,9 @@ constexpr std::size_t kValueKinds = 6;
 struct KindWords {
     bool db = false, log = false, magnitude = false, real = false, imaginary = false, phase = false,
          radians = false, other = false;
+    // A word that names no kind of value, no unit of one and nothing else here ("Target", "Ref",
+    // "Smoothed"): the column may hold something other than the measurement.
+    bool more = false;
     bool anyKind() const { return db || magnitude || real || imaginary || phase || radians; }
 };
 
@@ -833,6 +973,11 @@ KindWords kindWordsOf(std::string_view heading) {
         } else if (is({"MEMORY", "LIMIT", "LIMITS", "UPPER", "LOWER", "SPEC", "SPECS"}) ||
                    (w.starts_with("MEM") && std::all_of(w.begin() + 3, w.end(), isDigit)))
             k.other = true;
+        // A letter alone (the Qucs family's "r", MATLAB's "x" before a sign) and an analyser's trace
+        // ("Trc1") say nothing of the values.
+        else if (w.size() > 1 && !(w.starts_with("TRC") && std::all_of(w.begin() + 3, w.end(), isDigit)) &&
+                 std::any_of(w.begin(), w.end(), isLetter))
+            k.more = true;
     }
     return k;
 }
@@ -1032,14 +1177,31 @@ std::vector<bool> columnsHolding(ContentLines rows, std::size_t columns, const R
     return holds;
 }
 
+// What a read says of the rows' shape: the shape taken where the rows fit their heading either way, and
+// a heading typed past the rows' last column, which heads none of their cells.
+void sayShape(CsvGaps& gaps, const std::vector<std::string_view>& heading, const RowShape& shape) {
+    if (!shape.note.empty()) gaps.readAs(shape.note);
+    if (shape.cells < heading.size())
+        gaps.readAs("its heading " + quotedCell(heading.back()) + " stands past the rows' columns: not read");
+}
+
+// The heading's cells that head the rows' cells (RowShape::cells).
+std::vector<std::string_view> headingOfRows(const std::vector<std::string_view>& heading,
+                                            const RowShape& shape) {
+    return {heading.begin(),
+            heading.begin() + static_cast<std::ptrdiff_t>(std::min(heading.size(), shape.cells))};
+}
+
 std::optional<RFFile> parseLong(std::string_view text, ContentLines& lines,
-                                const std::vector<std::string_view>& header, const std::string& name,
+                                const std::vector<std::string_view>& written, const std::string& name,
                                 ReadBudget& budget) {
     // No column is the frequency unless its heading names one: the numbers of another column would
     // pass for frequencies.
+    if (!csvFrequencyColumn(written)) return std::nullopt;
+    const RowShape shape = rowShapeOf(lines, written);
+    const std::vector<std::string_view> header = headingOfRows(written, shape);
     const auto frequency = csvFrequencyColumn(header);
     if (!frequency) return std::nullopt;
-    const RowShape shape = rowShapeOf(lines, header);
     const auto [hzPerUnit, unitNote] = frequencyUnitOf(*frequency, lines, shape, budget);
     const std::size_t freqCol = frequency->column;
     const auto fromCol = static_cast<std::size_t>(findColumn(header, "PORTFROM"));
@@ -1061,6 +1223,7 @@ std::optional<RFFile> parseLong(std::string_view text, ContentLines& lines,
     std::vector<LongCsvLine> entries;
     int n = 0;
     CsvGaps gaps(hzPerUnit);
+    sayShape(gaps, written, shape);
     if (!unitNote.empty()) gaps.readAs(unitNote);
     if (guessed)
         gaps.readAs("its header names no kind of value: " + quotedCell(header[firstCol]) + " and " +
@@ -1177,17 +1340,20 @@ std::optional<RFFile> parseLong(std::string_view text, ContentLines& lines,
     return makeSParamFile(name, std::move(points), "! Opened from CSV (Long)\n", format, gaps);
 }
 
-std::optional<RFFile> parseWide(ContentLines& lines, const std::vector<std::string_view>& header,
+std::optional<RFFile> parseWide(ContentLines& lines, const std::vector<std::string_view>& written,
                                 const std::string& name, ReadBudget& budget) {
+    if (!frequencyColumnOf(written)) return std::nullopt;
+    const RowShape shape = rowShapeOf(lines, written);
+    const std::vector<std::string_view> header = headingOfRows(written, shape);
     const auto frequency = frequencyColumnOf(header);
     if (!frequency) return std::nullopt;
     const std::vector<std::size_t> at = frequencyFirstColumns(header, frequency->column);
     const auto columns = wideCsvColumns(header, at);
     if (!columns) return std::nullopt;
     const std::size_t pairs = columns->positions.size();
-    const RowShape shape = rowShapeOf(lines, header);
     const auto [hzPerUnit, unitNote] = frequencyUnitOf(*frequency, lines, shape, budget);
     CsvGaps gaps(hzPerUnit);
+    sayShape(gaps, written, shape);
     if (!unitNote.empty()) gaps.readAs(unitNote);
     ColumnsNotRead notRead(header, columns->notRead, shape.rowNameFirst);
 
@@ -1462,6 +1628,13 @@ bool holdsOtherValues(const SParamCell& name) {
     return k.other && (k.anyKind() || qucsKindOf(name.kind, false));
 }
 
+// Whether the words around the S-parameter a heading names say more than the kind of its value
+// (KindWords::more): "S21 Target (dB)", "S21 Smoothed dB".
+bool saysMore(std::string_view heading) {
+    const auto name = sParamName(heading);
+    return name && kindWordsOf(name->kind).more;
+}
+
 // Whether a name tells its ports: two digits or more, or two ports set apart ("S1" heads a column of
 // something else).
 bool namesPorts(const SParamCell& name) {
@@ -1707,6 +1880,11 @@ std::optional<WideCsvColumns> wideCsvColumns(const std::vector<std::string_view>
         ++valueColumns;
     }
     if (valueColumns == 0) return std::nullopt;
+    // Of two columns of one name and kind, the one whose name says nothing more than the S-parameter and
+    // the kind is the measurement: "S21_dB" is read, not "S21 Target (dB)" standing before it.
+    for (auto& named : columnsOf)
+        for (auto& cs : named.second)
+            std::stable_partition(cs.begin(), cs.end(), [&](std::size_t c) { return !saysMore(header[c]); });
     // Names of up to kMaxCsvPorts ports, each standing for its own S(i,j), are at most that many.
     if (valueColumns / 2 > static_cast<std::uint64_t>(kMaxCsvPorts) * kMaxCsvPorts)
         refuse("names more than " + std::to_string(kMaxCsvPorts) + " ports");
@@ -1781,12 +1959,26 @@ std::optional<WideCsvColumns> wideCsvColumns(const std::vector<std::string_view>
         return std::min(x.first, x.second) < std::min(y.first, y.second);
     });
     // A name that gives its two ports stands for one S(i,j) however often and in whatever form it is
-    // given ("dB(S(2,1))" and "S21_dB"): its first pair is read, the others named as not read.
+    // given ("dB(S(2,1))" and "S21_dB"): the first of its pairs whose names say nothing more than the
+    // S-parameter and the kind is read, else its first, the others named as not read.
+    const auto plain = [&](const Pair& p) {
+        return !saysMore(header[p.first]) && !saysMore(header[p.second]);
+    };
+    std::map<std::string_view, const Pair*> chosen;
+    for (const Pair& p : found) {
+        if (p.ports.find(',') == std::string_view::npos) continue;
+        const auto [at, fresh] = chosen.emplace(p.ports, &p);
+        if (!fresh && !plain(*at->second) && plain(p)) at->second = &p;
+    }
+    // The first column read of each name: the columns that stand before it unread say something more
+    // than it, and are named as holding other values, not as given again.
+    std::map<std::string_view, std::size_t> readFrom;
+    for (const auto& [ports, p] : chosen) readFrom.emplace(ports, std::min(p->first, p->second));
     std::map<std::string_view, std::vector<std::size_t>> pairsOf;
     std::vector<Pair> kept;
     for (const Pair& p : found) {
         auto& ks = pairsOf[p.ports];
-        if (!ks.empty() && p.ports.find(',') != std::string_view::npos) {
+        if (const auto at = chosen.find(p.ports); at != chosen.end() && at->second != &p) {
             out.notRead.emplace_back(std::min(p.first, p.second), WideCsvColumns::NotRead::repeated);
             out.notRead.emplace_back(std::max(p.first, p.second), WideCsvColumns::NotRead::repeated);
             continue;
@@ -1794,6 +1986,13 @@ std::optional<WideCsvColumns> wideCsvColumns(const std::vector<std::string_view>
         if (p.format != found.front().format) refuse("mixes pairs of different kinds of values");
         ks.push_back(kept.size());
         kept.push_back(p);
+    }
+    // A column standing before the one its name is read from was not read from before it.
+    for (auto& [c, why] : out.notRead) {
+        if (why != WideCsvColumns::NotRead::repeated) continue;
+        const auto name = sParamName(header[c]);
+        const auto at = name ? readFrom.find(name->ports) : readFrom.end();
+        if (at != readFrom.end() && c < at->second) why = WideCsvColumns::NotRead::otherValues;
     }
     std::sort(out.notRead.begin(), out.notRead.end());
     const auto pairs = static_cast<std::uint64_t>(kept.size());
@@ -1833,41 +2032,15 @@ std::optional<WideCsvColumns> wideCsvColumns(const std::vector<std::string_view>
     return out;
 }
 
-namespace {
-
-// The separators of a line that cut it into cells: those outside quotes.
-std::uint64_t cellSeparators(std::string_view line, char separator) {
-    if (line.find('"') == std::string_view::npos)
-        return static_cast<std::uint64_t>(std::count(line.begin(), line.end(), separator));
-    std::uint64_t count = 0;
-    bool quoted = false;
-    for (const char c : line) {
-        quoted ^= c == '"';
-        count += !quoted && c == separator;
-    }
-    return count;
-}
-
-}  // namespace
-
 void splitCsvCells(std::string_view line, std::vector<std::string_view>& cells, std::string& unquoted,
                    ReadBudget& budget, char separator) {
     cells.clear();
-    const bool quotes = line.find('"') != std::string_view::npos;
     // Room for every cell, charged before it is taken: one line of millions of commas would
     // otherwise take gigabytes as cells.
     budget.reserve(cells, cellSeparators(line, separator) + 1, ReadBudget::Use::met);
-    if (!quotes) {
-        std::size_t i = 0;
-        for (;;) {
-            const std::size_t j = line.find(separator, i);
-            if (j == std::string_view::npos) {
-                cells.push_back(trim(line.substr(i)));
-                return;
-            }
-            cells.push_back(trim(line.substr(i, j - i)));
-            i = j + 1;
-        }
+    if (line.find('"') == std::string_view::npos) {
+        eachWrittenCell(line, separator, [&](std::string_view cell) { cells.push_back(trim(cell)); });
+        return;
     }
     // The unquoted text is never longer than the line: room for the line keeps every view into it.
     unquoted.clear();
@@ -1875,28 +2048,19 @@ void splitCsvCells(std::string_view line, std::vector<std::string_view>& cells, 
         budget.charge(line.size() - unquoted.capacity(), ReadBudget::Use::met);
         unquoted.reserve(line.size());
     }
-    std::size_t start = 0;
-    const auto store = [&] {
-        cells.push_back(trim(std::string_view(unquoted.data() + start, unquoted.size() - start)));
-        start = unquoted.size();
-    };
-    bool quoted = false;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        const char c = line[i];
-        if (c == '"') {
-            if (quoted && i + 1 < line.size() && line[i + 1] == '"') {
-                unquoted += '"';
-                ++i;
-            } else {
+    eachWrittenCell(line, separator, [&](std::string_view cell) {
+        const std::size_t start = unquoted.size();
+        bool quoted = false;
+        for (std::size_t i = 0; i < cell.size(); ++i) {
+            if (cell[i] != '"')
+                unquoted += cell[i];
+            else if (quoted && i + 1 < cell.size() && cell[i + 1] == '"')
+                unquoted += cell[++i];
+            else
                 quoted = !quoted;
-            }
-        } else if (c == separator && !quoted) {
-            store();
-        } else {
-            unquoted += c;
         }
-    }
-    store();
+        cells.push_back(trim(std::string_view(unquoted.data() + start, unquoted.size() - start)));
+    });
 }
 
 std::optional<RFFile> _parseCsvToRfFile(std::string_view text, const std::string& name) {
@@ -1918,13 +2082,16 @@ std::optional<RFFile> _parseCsvToRfFile(std::string_view text, const std::string
 
 namespace {
 
+char separatorOfHeading(std::string_view heading, ReadBudget& budget);
+
 // One row of a table: its cells as text. Every line was charged with one field already; the fields
 // beyond it, and the characters of a field longer than a string holds in itself, are charged before
 // they are made.
-std::vector<std::string> csvFields(std::string_view line, std::vector<std::string_view>& cells,
-                                   std::string& unquoted, ReadBudget& budget) {
-    budget.charge(cellSeparators(line, ',') * sizeof(std::string), ReadBudget::Use::built);
-    splitCsvCells(line, cells, unquoted, budget);
+std::vector<std::string> csvFields(std::string_view line, char separator,
+                                   std::vector<std::string_view>& cells, std::string& unquoted,
+                                   ReadBudget& budget) {
+    budget.charge(cellSeparators(line, separator) * sizeof(std::string), ReadBudget::Use::built);
+    splitCsvCells(line, cells, unquoted, budget, separator);
     std::vector<std::string> fields;
     fields.reserve(cells.size());
     for (const std::string_view cell : cells) {
@@ -1962,11 +2129,15 @@ std::optional<RFFile> _parseSpreadSheetCsvToRfFile(std::string_view text, const 
     // Rows stand against their heading as the S-parameter reader takes them (rowShapeOf): a row name
     // first is shown under an empty heading, as pandas heads its index, and an empty cell ending every
     // row is no column. Shown as they stand, every value would sit under the heading of another column.
+    // Its cells are cut at the separator the heading's are (separatorOfHeading), as a table's reason
+    // names it.
     RowShape shape;
+    const char separator = heading ? separatorOfHeading(heading->text, budget) : ',';
     if (heading) {
-        Row headers = csvFields(heading->text, cells, unquoted, budget);
+        Row headers = csvFields(heading->text, separator, cells, unquoted, budget);
         while (headers.size() > 1 && headers.back().empty()) headers.pop_back();
-        shape = rowShapeOf(rowsFrom, std::vector<std::string_view>(headers.begin(), headers.end()));
+        shape =
+            rowShapeOf(rowsFrom, std::vector<std::string_view>(headers.begin(), headers.end()), separator);
         if (shape.rowNameFirst) headers.insert(headers.begin(), std::string());
         file.tableHeaders = std::move(headers);
     }
@@ -1975,7 +2146,7 @@ std::optional<RFFile> _parseSpreadSheetCsvToRfFile(std::string_view text, const 
     std::size_t widest = 0;
     while (const auto line = lines.next()) {
         budget.readUpTo(lines.offset());
-        rows.push_back(csvFields(line->text, cells, unquoted, budget));
+        rows.push_back(csvFields(line->text, separator, cells, unquoted, budget));
         // The padding past the heading's cells heads nothing; the row name keeps its column.
         if (heading)
             while (rows.back().size() > shape.cells + shape.rowNameFirst && rows.back().back().empty())
@@ -2069,6 +2240,26 @@ bool namesSParameterData(const std::vector<std::string_view>& header) {
            findColumn(header, "PORTTO") >= 0 || std::any_of(header.begin(), header.end(), namesSParameter);
 }
 
+// The separator a table's heading cuts its cells at: a comma, unless its cells cut at commas are one, or
+// name no frequency and values ("Freq(GHz);dB(S(1,1))"), and cut at a semicolon or a tab they name
+// S-parameters, ports or a frequency, or cut at blanks a frequency and values, as a spreadsheet set to a
+// locale whose decimal mark is the comma and numpy's savetxt write it. Blanks stand between the words of
+// one heading too ("Frequency (Hz)"): cut at them, a line is a heading only as the table's finder takes one.
+char separatorOfHeading(std::string_view heading, ReadBudget& budget) {
+    std::vector<std::string_view> header, cells;
+    std::string unquoted, text;
+    splitCsvCells(heading, header, unquoted, budget);
+    dropEmptyLastHeading(header);
+    for (const char separator : {';', '\t', ' '}) {
+        if (header.size() > 1 && (separator == ' ' || namesFrequencyAndValues(header))) continue;
+        splitCsvCells(heading, cells, text, budget, separator);
+        if (cells.size() > 1 &&
+            (separator == ' ' ? namesFrequencyAndValues(cells) : namesSParameterData(cells)))
+            return separator;
+    }
+    return ',';
+}
+
 // Why a text read as a table is not S-parameters, when its header names S-parameters, ports or a
 // frequency, or when its rows stand under no heading; empty for a header that names none of them, a
 // table of something else.
@@ -2081,23 +2272,14 @@ std::string asTableReason(std::string_view text, const std::string& name) {
                "\"Freq(GHz),S11_Re,S11_Im\")";
     std::vector<std::string_view> header;
     std::string unquoted;
-    // A header of one cell, or one whose cells cut at its own commas name no frequency and values
-    // ("Freq(GHz);dB(S(1,1))"), may be one of another separator, as a spreadsheet set to a locale
-    // whose decimal mark is the comma exports it.
+    if (const char separator = separatorOfHeading(first->text, budget); separator != ',')
+        return std::string("its cells are separated by ") +
+               (separator == ';'    ? "semicolons"
+                : separator == '\t' ? "tabs"
+                                    : "blanks") +
+               ", not by commas";
     splitCsvCells(first->text, header, unquoted, budget);
     dropEmptyLastHeading(header);
-    for (const auto& [separator, called] :
-         {std::pair{';', "semicolons"}, std::pair{'\t', "tabs"}, std::pair{' ', "blanks"}}) {
-        if (header.size() > 1 && (separator == ' ' || namesFrequencyAndValues(header))) continue;
-        std::vector<std::string_view> cells;
-        std::string text;
-        splitCsvCells(first->text, cells, text, budget, separator);
-        // Blanks stand between the words of one heading too ("Frequency (Hz)"): cut at them, a line
-        // is a heading only as the table's finder takes one.
-        if (cells.size() > 1 &&
-            (separator == ' ' ? namesFrequencyAndValues(cells) : namesSParameterData(cells)))
-            return std::string("its cells are separated by ") + called + ", not by commas";
-    }
     const auto frequency = isLongHeader(header) ? csvFrequencyColumn(header) : frequencyColumnOf(header);
     if (isLongHeader(header) && !frequency)
         return "its header names ports but no frequency column (such as \"Freq(GHz)\")";

@@ -38,37 +38,39 @@ inline constexpr int kMaxCsvPorts = 99;
 // limit or a required level ("S21 Upper Limit (dB)", "Spec S21 (dB)"), is no value column in either
 // layout: it is named in the set's readWarnings and not read. A number cell may group its whole digits
 // by thousands with commas ("1,000,000,000", quoted), as a spreadsheet saves a cell formatted so. A long
-// header naming no kind of value takes its last two columns as Re and Im, said naming them. An unnamed first column, the row numbers that
-// pandas' to_csv and R's write.csv write, is no data, unless no other column names a frequency and every
-// other one an S-parameter: then it is the frequency (scikit-rf's Network.to_dataframe), said. Whether
-// the rows hold a row name is decided once for the file, from the heading first: an empty first heading
-// cell (or one naming an index) heads the row names itself; else the rows hold a row name first only where
-// they as a whole hold one value more than the heading, a number or a missing one's mark past its cells
-// (R's write.table, pandas' to_csv(index_label=False)). An empty cell there is a separator ending each
-// line (an analyser's comma export, whose heading may end so too) or a spreadsheet's padding, and a
-// whole-number sweep (0, 1, 2 GHz) the frequency its heading names, unless R quotes the row names or the
-// heading's last column, named as pandas names one that had no heading ("Unnamed: 9"), would
-// hold the values. Text a row holds past the heading's cells is a remark typed beside it: the row is read,
-// the remark named ('line 3 holds "checked 17 Dec" past the heading's columns: not read'); a row holding
-// a number there, where the others do not, is left out, said, as it may stand one column off. A frequency
-// column that states no unit is in GHz, unless its first frequency above 0 is 1e6 or more: then in Hz, said.
-// Ports counted from 0 read as counted from 1, said. The cells of a line are read by splitCsvCells (quoted
-// cells as their text). Gives nothing when the text fits neither layout, names no frequency column, or yields
-// no point. A value no line gives (a long text's missing line, a pair of empty cells or of R's "NA" or "NaN",
-// or a spreadsheet's "#N/A") holds 0, and a line that ends before its header's cells do (its frequency a
-// number, its frequency cell giving none while its other cells are numbers or give none, or its first cell a
-// number when it ends before its frequency cell) is left out, as is a line whose cells are there but its
-// frequency or a port: the set's readWarnings say each, naming each frequency as the file writes it ("S21 at
-// 750 MHz is missing: read as 0") or the line left out. A cell quoted in a cause is cut short, between two
-// characters, past a few dozen. Throws Error for a file that fits a layout but cannot be read (a port number
-// above the limit, a value cell that holds text that is no number or a number that is not finite, a frequency
-// that is not finite or is negative, value headings that make no pair or a phase not in degrees, values
-// beyond the Touchstone readers' budget, rf/read_budget.h).
+// header naming no kind of value takes its last two columns as Re and Im, said naming them. An unnamed first
+// column, the row numbers that pandas' to_csv and R's write.csv write, is no data, unless no other column
+// names a frequency and every other one an S-parameter: then it is the frequency (scikit-rf's
+// Network.to_dataframe), said. Whether the rows hold a row name is decided once for the file (rowShapeOf),
+// from the heading first: an empty first heading cell (or one naming an index) heads the row names itself;
+// else the rows hold a row name first where most of them hold one cell more than the heading, a number, a
+// missing one's mark, or text beside row names (R's write.table, pandas' to_csv(index_label=False) of a frame
+// whose last column is text); where they read either way, as rows ending with an empty cell do, the reading
+// under which every column fits its heading is taken (the frequency column a rising sweep, no value column
+// holding that sweep or values of 1e6 and more), said where both fit. A heading typed past the rows' last
+// column ("Notes") heads none of their cells, said. Text a few rows hold past the heading's cells is a remark
+// typed beside them: the row is read, the remark named ('line 3 holds "checked 17 Dec" past the heading's
+// columns: not read'); a row holding a number there, where the others do not, is left out, said, as it may
+// stand one column off. A frequency column that states no unit is in GHz, unless its first frequency above 0
+// is 1e6 or more: then in Hz, said. Ports counted from 0 read as counted from 1, said. The cells of a line
+// are read by splitCsvCells (quoted cells as their text). Gives nothing when the text fits neither layout,
+// names no frequency column, or yields no point. A value no line gives (a long text's missing line, a pair of
+// empty cells or of R's "NA" or "NaN", or a spreadsheet's "#N/A") holds 0, and a line that ends before its
+// header's cells do (its frequency a number, its frequency cell giving none while its other cells are numbers
+// or give none, or its first cell a number when it ends before its frequency cell) is left out, as is a line
+// whose cells are there but its frequency or a port: the set's readWarnings say each, naming each frequency
+// as the file writes it ("S21 at 750 MHz is missing: read as 0") or the line left out. A cell quoted in a
+// cause is cut short, between two characters, past a few dozen. Throws Error for a file that fits a layout
+// but cannot be read (a port number above the limit, a value cell that holds text that is no number or a
+// number that is not finite, a frequency that is not finite or is negative, value headings that make no pair
+// or a phase not in degrees, values beyond the Touchstone readers' budget, rf/read_budget.h).
 std::optional<RFFile> _parseCsvToRfFile(std::string_view text, const std::string& name);
 
 // Any CSV as a table: the heading (as _parseCsvToRfFile finds it) gives the headers, each later line
 // up to an "END" a row; rows under no heading are every row, under as many empty headers as the
-// widest of them has cells. Rows stand under the heading as _parseCsvToRfFile reads them: a row name
+// widest of them has cells. Every line is cut at the separator the heading's cells are (commas, or the
+// semicolons, tabs or blanks a table's reason names). Rows stand under the heading as _parseCsvToRfFile
+// reads them: a row name
 // first (the rows holding one value more than the heading) under an empty header, the empty cells
 // ending a row past the heading's dropped; a remark beside a row stays in it. Gives nothing for a text
 // without a row. The tables after an "END" are not read, said in readWarnings. Throws Error for a table
@@ -168,7 +170,9 @@ class SomeSParametersNamed : public Error {
 // value heading, wherever they stand (scikit-rf writes every dB column before every phase column), and each
 // pair is placed by its name. A name that gives its two ports stands for one S(i,j) in whatever form: given
 // again, or given a third kind of value beside its pair (scikit-rf's "s_deg_unwrap 21", an analyser's linear
-// magnitude beside its dB and phase), its other columns are not read. Columns that hold no value of an
+// magnitude beside its dB and phase), its other columns are not read; of its columns of one kind, and of its
+// pairs, those whose names say nothing more than the S-parameter and the kind are read ("S21_dB", not
+// "S21 Target (dB)" before it, which is named as holding other values). Columns that hold no value of an
 // S-parameter, or other values than its measured ones (a memory trace, a limit), are not read either;
 // all are listed in `notRead`. A refusal quotes the header as the file writes it. Nothing when no column is a
 // value column: the text is a table of something else. Throws SomeSParametersNamed for a header naming

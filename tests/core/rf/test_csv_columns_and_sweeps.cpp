@@ -948,6 +948,9 @@ std::string toolFile(const std::string& name) {
 // The amplifier at 1, 2 and 3 GHz as scikit-rf, numpy, pandas, R and a network analyser write it
 // (tests/data/csv/tools/make_tool_csvs.py): S21 +15 dB stays +15 dB on every road.
 TEST(CsvToolFiles, EachReadsAsTheToolWroteIt) {
+    const std::string kStatusNotRead = "the column \"Status\" holds no S-parameter value: not read";
+    const std::string kNotesNotRead = "the column \"Notes\" holds no S-parameter value: not read";
+    const std::string kNotesEmpty = "the column \"Notes\" is empty in every row: not read";
     struct Case {
         const char* file;
         const char* format;
@@ -1098,6 +1101,30 @@ TEST(CsvToolFiles, EachReadsAsTheToolWroteIt) {
           "the columns \"s_deg_unwrap 11\", \"s_deg_unwrap 21\", \"s_deg_unwrap 12\" and 1 more name "
           "S-parameters read from the columns before them: not read"},
          {}},
+        // R's write.table and pandas' to_csv(index_label=False) beside a frame's last column of text, notes,
+        // nothing or NA, and a "Notes" typed after the last heading (make_row_name_csvs.py): every row holds
+        // a row name first, the last column is named.
+        {"r_write_table_status.csv", "DB", 1e-12, {kStatusNotRead}, {}},
+        {"r_write_table_status_noquote.csv", "DB", 1e-12, {kStatusNotRead}, {}},
+        {"pandas_status_index_label_false.csv", "DB", 1e-12, {kStatusNotRead}, {}},
+        {"r_write_table_notes_few.csv", "DB", 1e-12, {kNotesNotRead}, {}},
+        {"pandas_notes_heading_typed.csv", "DB", 1e-12, {kNotesNotRead}, {}},
+        {"r_write_table_empty_last.csv", "DB", 1e-12, {kNotesEmpty}, {}},
+        {"pandas_empty_last_index_label_false.csv", "DB", 1e-12, {kNotesEmpty}, {}},
+        // Columns whose words say they hold something else standing before S21's own: S21 is read.
+        {"pandas_target_before_db.csv",
+         "DB",
+         1e-12,
+         {"the columns \"S21 Target (dB)\" and \"S21 Mask (dB)\" hold other values than the S-parameters "
+          "they "
+          "name (memory traces, limits): not read"},
+         {}},
+        {"pandas_ref_pair_before_db.csv",
+         "DB",
+         1e-12,
+         {"the columns \"S21 Ref dB\", \"S21 Ref Phase\" and \"S21 Smoothed dB\" hold other values than the "
+          "S-parameters they name (memory traces, limits): not read"},
+         {}},
     };
     // Each file on its own: one refused leaves the others checked.
     const auto check = [&](const Case& c) {
@@ -1175,40 +1202,28 @@ TEST(CsvToolFiles, TablesWithoutACommaHeadingKeepEveryRowAndSayWhy) {
         std::string firstCell;             // of the first row
         std::string because;
     };
-    const std::string tabs = "Freq(Hz)\tS11_re\tS11_im\tS21_re\tS21_im\tS12_re\tS12_im\tS22_re\tS22_im";
-    auto blanks = tabs, semicolons = tabs;
-    std::replace(blanks.begin(), blanks.end(), '\t', ' ');
-    std::replace(semicolons.begin(), semicolons.end(), '\t', ';');
+    // Cut at the separator the reason names, a heading's cells are its names.
+    const std::vector<std::string> names = {"Freq(Hz)", "S11_re", "S11_im", "S21_re", "S21_im",
+                                            "S12_re",   "S12_im", "S22_re", "S22_im"};
+    const auto blanks = names, tabs = names, semicolons = names;
     const Case cases[] = {
         {"numpy_default.csv", 3, {}, "1.000000000000000000e+09 ", noHeading},
         {"numpy_one_row.csv", 1, {}, "1.000000000000000000e+09 ", noHeading},
         {"numpy_comma.csv", 3, {}, "1.000000000000000000e+09", noHeading},
-        {"numpy_blank_header.csv",
-         3,
-         {blanks},
-         "1.000000000000000000e+09 ",
+        {"numpy_blank_header.csv", 3, blanks, "1.000000000000000000e+09",
          "its cells are separated by blanks, not by commas"},
-        {"numpy_tab_header.csv",
-         3,
-         {tabs},
-         "1.000000000000000000e+09\t",
+        {"numpy_tab_header.csv", 3, tabs, "1.000000000000000000e+09",
          "its cells are separated by tabs, not by commas"},
-        {"numpy_semicolon_header.csv",
-         3,
-         {semicolons},
-         "1.000000000000000000e+09;",
+        {"numpy_semicolon_header.csv", 3, semicolons, "1.000000000000000000e+09",
          "its cells are separated by semicolons, not by commas"},
-        {"csv_title_semicolon.csv",
-         3,
-         {semicolons},
-         "1000000000.0;",
+        {"csv_title_semicolon.csv", 3, semicolons, "1000000000.0",
          "its cells are separated by semicolons, not by commas"},
         // Headings that hold commas of their own, under a title that holds one.
         {"pandas_semicolon_em.csv",
          3,
-         {"Freq [GHz];dB(S(1", "1)) [];ang_deg(S(1", "1)) [];dB(S(2", "1)) [];ang_deg(S(2", "1)) [];dB(S(1",
-          "2)) [];ang_deg(S(1", "2)) [];dB(S(2", "2)) [];ang_deg(S(2", "2)) []"},
-         "1;-12;-40;15",
+         {"Freq [GHz]", "dB(S(1,1)) []", "ang_deg(S(1,1)) []", "dB(S(2,1)) []", "ang_deg(S(2,1)) []",
+          "dB(S(1,2)) []", "ang_deg(S(1,2)) []", "dB(S(2,2)) []", "ang_deg(S(2,2)) []"},
+         "1",
          "its cells are separated by semicolons, not by commas"},
     };
     for (const Case& c : cases) {
@@ -1401,9 +1416,8 @@ TEST(CsvRows, ARowNameFirstOrASeparatorLastIsReadUnderTheHeading) {
 
 // A table whose rows hold a row name first (pandas' to_csv(index_label=False), R's write.table) shows
 // each value under its own heading, the row names under an empty one; an empty cell ending every row
-// is no column; a line of numbers over such rows heads them. A heading of one cell, cut at semicolons,
-// stays as it stands over rows whose decimal
-// commas cut them in two.
+// is no column; a line of numbers over such rows heads them. A table whose cells are separated by
+// semicolons is cut at them, as its reason says, its decimal commas kept in their cells.
 TEST(CsvRows, ATablesRowsStandUnderTheirOwnHeadings) {
     struct Case {
         std::string text;
@@ -1428,9 +1442,20 @@ TEST(CsvRows, ATablesRowsStandUnderTheirOwnHeadings) {
         {"Part,Value\nR1,5,\nC2,3,\n", {"Part", "Value"}, {"R1", "5"}, ""},
         {"Part,Value,\nR1,5,\n", {"Part", "Value"}, {"R1", "5"}, ""},
         {"Freq(GHz);S11_dB;S11_PhaseDeg\n1;-12;40,5\n2;-13;41,5\n",
-         {"Freq(GHz);S11_dB;S11_PhaseDeg"},
-         {"1;-12;40", "5"},
+         {"Freq(GHz)", "S11_dB", "S11_PhaseDeg"},
+         {"1", "-12", "40,5"},
          "its cells are separated by semicolons, not by commas"},
+        // R's write.csv2: row names under an empty heading, quoted; decimal commas.
+        {toolFile("r_write_csv2.csv"),
+         {"", "Freq(Hz)", "S11_dB", "S11_PhaseDeg", "S21_dB", "S21_PhaseDeg", "S12_dB", "S12_PhaseDeg",
+          "S22_dB", "S22_PhaseDeg"},
+         {"1", "1e+09", "-12", "-40", "15", "120", "-30", "-70", "-9", "25"},
+         "its cells are separated by semicolons, not by commas"},
+        // A tab-separated table of row names under no heading: a row name first under an empty header.
+        {"Freq(GHz)\tS11_dB\tS11_PhaseDeg\n0\t1\t-12\t40,5\n1\t2\t-13\t41,5\n",
+         {"", "Freq(GHz)", "S11_dB", "S11_PhaseDeg"},
+         {"0", "1", "-12", "40,5"},
+         "its cells are separated by tabs, not by commas"},
     };
     for (const Case& c : cases) {
         const CsvFileRead opened = openCsv(c.text);

@@ -64,6 +64,8 @@ enum Dim : int {
     Dup,           // S21's first kind also named in another form, holding the same numbers
     CutRow,        // a row cut short before its last value
     Crlf,          // LF or CRLF line ends
+    LastColumn,    // none, or a last column of the frame: text in every row ("Status"), notes in a few rows,
+                   // empty, NA; or a heading "Notes" typed after the last, a note beside one row
     Unreadable,    // none, complex cells "(1+2j)", ports named by words "S(LumpPort1,LumpPort2)", with
                    // modes "S(1:1,2:1)"
     kDims
@@ -103,6 +105,7 @@ const DimInfo kDimInfo[kDims] = {
     {"dup", {9, 1}},
     {"cutrow", {8, 1}},
     {"crlf", {3, 1}},
+    {"lastcolumn", {6, 1, 1, 1, 1, 1}},
     {"unreadable", {0, 0, 0, 0}},  // set by the test that composes them
 };
 
@@ -283,6 +286,9 @@ struct Composed {
     // A refusal, or a table, whose reason names this is as sound as a read: one S-parameter named in
     // three columns, where its readers may take it as given twice or refuse it, saying so.
     std::string refusalNaming;
+    // The headers of a table cut at another separator: each heading as written, an empty one first over
+    // row names under no heading.
+    std::vector<std::string> headers;
 };
 
 struct Column {
@@ -290,7 +296,9 @@ struct Column {
     bool headed = true;    // false: no heading cell (row names under no heading)
     bool text = false;     // its cells are text (row names)
     bool rQuoted = false;  // R quotes its row names and their empty heading whatever else it quotes
-    int position = -1;     // the held position of the S-parameter whose value it is read as
+    bool typedPast =
+        false;          // a heading typed past the rows' last column: a row holds its cell only when full
+    int position = -1;  // the held position of the S-parameter whose value it is read as
     std::vector<std::string> cells;
 };
 
@@ -347,6 +355,32 @@ std::optional<Composed> compose(const Recipe& recipe) {
     // columns, one without its row name, or one whose last cell is the remark.
     if (v[CutRow] && points < 2) return std::nullopt;
     if (v[Frame] == 3 && v[Quote] != 0) return std::nullopt;
+    // A frame's last column stands last: no column of the separators, no remark or cut row beside it. A
+    // heading typed past the columns of row names under no heading (R's write.table, pandas'
+    // index_label=False) is told from the row names only by a frequency column that is no row number:
+    // values of 1e6 and more, or three rows and more rising by one step.
+    if (v[LastColumn] && (v[EmptyCol] || v[Remark] || v[CutRow])) return std::nullopt;
+    // A note beside one row of two is as well a last column of text.
+    if (v[LastColumn] == 5 && (v[Index] < 3 || kPointCounts[v[Points]] < 3)) return std::nullopt;
+    // An empty last column beside row names neither quoted nor told by the frequency column reads
+    // either way: the rows fit their headings read with a row name first and without one.
+    const bool hzValues = (v[FreqUnit] == 1 || v[FreqUnit] == 4) && !v[Whole] &&
+                          (kPointCounts[v[Points]] > 1 || kSweepStarts[v[Sweep]] >= 1e6);
+    if ((v[LastColumn] == 2 || v[LastColumn] == 3) && v[Index] == 3 && !hzValues &&
+        kPointCounts[v[Points]] < 3)
+        return std::nullopt;
+    // A tab-separated heading's empty first cell goes with the blanks around its line: one row beside
+    // text does not tell the row names it heads.
+    if (v[Separator] == 3 && v[Index] == 1 && (v[LastColumn] || v[EmptyCol])) return std::nullopt;
+    // A locale whose decimal mark is the comma groups thousands otherwise.
+    if (v[Separator] == 2 && v[Thousands]) return std::nullopt;
+    // So does its empty last cell: rows of row names under no heading then hold as many cells as it.
+    if (v[Separator] == 3 && v[Index] >= 3 && (v[EmptyCol] == 1 || v[LastColumn] == 3)) return std::nullopt;
+    // Text beside the one row of a frame, its row name 0 as pandas names it, is as well a remark beside a
+    // row at 0 Hz, unless the frequency column tells it.
+    if ((v[LastColumn] == 1 || v[LastColumn] == 2) && v[Index] == 3 && !hzValues &&
+        kPointCounts[v[Points]] == 1)
+        return std::nullopt;
     if (v[FreqSpelling] >= (v[FreqUnit] >= 4 ? 5 : 9)) return std::nullopt;
     if (unreadable) {
         if (twoDigits || v[Extras] || v[OtherValues] || v[Dup] || v[CutRow] || v[Mixed]) return std::nullopt;
@@ -609,6 +643,36 @@ std::optional<Composed> compose(const Recipe& recipe) {
         out.mustSay.push_back(c.heading);
         cols.push_back(std::move(c));
     }
+    // The frame's last column, as pandas and R write text, notes, nothing and NA; R quotes its text.
+    const int noteRow = points / 2;
+    if (v[LastColumn]) {
+        Column c;
+        c.heading = transform(v[LastColumn] == 1 ? "Status" : "Notes");
+        c.text = true;
+        c.rQuoted = v[Index] == 4 && v[LastColumn] != 5;
+        c.typedPast = v[LastColumn] == 5;
+        for (int p = 0; p < points; ++p) {
+            const bool noted = p == noteRow;
+            switch (v[LastColumn]) {
+                case 1:
+                    c.cells.push_back(p % 2 ? "retest" : "ok");
+                    break;
+                case 2:
+                    c.cells.push_back(noted ? "checked 17 Dec" : v[Index] == 4 ? "NA" : "");
+                    break;
+                case 4:
+                    c.cells.push_back("NA");
+                    break;
+                default:
+                    c.cells.push_back(noted && v[LastColumn] == 5 ? "checked 17 Dec" : "");
+            }
+        }
+        // Stated outcome: a heading typed past the rows heads none of their cells, said, and the note beside
+        // one row is a remark; where the lines are padded or end with a separator, every row holds a cell
+        // under it, and it is a column holding no S-parameter values.
+        out.mustSay.push_back(c.heading);
+        cols.push_back(std::move(c));
+    }
     const bool rowNames = v[Index] != 0;
     if (rowNames) {
         Column c;
@@ -626,6 +690,8 @@ std::optional<Composed> compose(const Recipe& recipe) {
         const int q = v[Quote];
         std::string cell = written;
         if (v[Separator] == 2 && !text) std::replace(cell.begin(), cell.end(), '.', ',');
+        // R writes a missing text as NA, unquoted.
+        if (rQuoted && cell == "NA") return cell;
         if (q == 1 || rQuoted || (q == 2 && text) ||
             cell.find_first_of(std::string{sep, '"'}) != std::string::npos)
             return quoted(std::as_const(cell));
@@ -639,6 +705,7 @@ std::optional<Composed> compose(const Recipe& recipe) {
     if (v[Separator]) {
         out.asTable = true;
         out.problem = v[Separator] == 3 ? "separated by tabs" : "separated by semicolons";
+        for (const Column& c : cols) out.headers.push_back(c.headed ? c.heading : "");
     } else if (gluedTen) {
         out.asTable = true;
         out.problem = "glues a word to ports of 10 and more";
@@ -654,6 +721,7 @@ std::optional<Composed> compose(const Recipe& recipe) {
         for (std::size_t c = 0; c < cols.size(); ++c) {
             if (row < 0 && !cols[c].headed) continue;
             if (cutShort && c >= cutFrom + (rowNames ? 1 : 0)) break;
+            if (row >= 0 && cols[c].typedPast && cols[c].cells[static_cast<std::size_t>(row)].empty()) break;
             if (row < 0)
                 cells.push_back(cellText(cols[c].heading, true, cols[c].rQuoted));
             else
@@ -683,7 +751,8 @@ std::optional<Composed> compose(const Recipe& recipe) {
                 out.mustSay.push_back("line " + std::to_string(lines.size()));
                 continue;
             }
-            if (p == remarkRow) out.mustSay.push_back("line " + std::to_string(lines.size()) + " holds");
+            if (p == remarkRow || (v[LastColumn] == 5 && p == noteRow && !v[Excel] && !v[Trailing]))
+                out.mustSay.push_back("line " + std::to_string(lines.size()) + " holds");
             out.ghz.push_back(ghz[static_cast<std::size_t>(p)]);
             // The network is drawn in held order (portsAt names each position).
             out.values.push_back(std::move(held));
@@ -715,7 +784,10 @@ std::optional<Composed> compose(const Recipe& recipe) {
             addRows(true);
     }
     out.rows = static_cast<std::size_t>(points);
-
+    // Rows ending with an empty cell past the heading may fit it read either way, with a row name first
+    // or without: a read may say which it took.
+    if (v[Trailing] || v[Excel] || v[EmptyCol] || v[LastColumn] == 3)
+        out.maySay.push_back("fit their headings");
     // Separators ending the lines, then a spreadsheet's padding of every line to the widest.
     const std::string kTrailing[] = {"", {sep}, {sep}, {sep, sep}};
     std::vector<std::string> texts;
@@ -791,6 +863,15 @@ std::string labelOf(const Recipe& s, int d) {
             return with("a row cut short");
         case Crlf:
             return with("CRLF");
+        case LastColumn: {
+            static const char* o[] = {"none",
+                                      "Status text in every row",
+                                      "notes in a few rows",
+                                      "empty in every row",
+                                      "NA in every row",
+                                      "Notes typed after the last heading"};
+            return with(o[v[d]]);
+        }
         case Index: {
             static const char* o[] = {"none", "pandas index", "R write.csv row names",
                                       "pandas index_label=False", "R write.table"};
@@ -902,6 +983,12 @@ Outcome judgeUnreadable(const Composed& c, const CsvFileRead& r) {
         return {"reason names no S-parameters", why};
     if (!containsNoCase(why, c.problem) && !containsNoCase(why, "complex"))
         return {"reason misses the problem", why + " (not naming \"" + c.problem + "\")"};
+    if (!c.headers.empty() && set.tableHeaders != c.headers) {
+        std::string shown;
+        for (const std::string& h : set.tableHeaders.value_or(std::vector<std::string>()))
+            shown += "[" + h + "]";
+        return {"table not cut at its separator", shown};
+    }
     return {};
 }
 
