@@ -304,7 +304,7 @@ void RFGraphScreenState::showSingleParam(int i, int j) {
         for (int k = 0; k < 4; ++k)
             if (order[k] == std::make_pair(i, j)) index = k;
     } else {
-        const int n = std::clamp(loadedFilePortCount(), 1, 16);
+        const int n = std::max(loadedFilePortCount(), 1);
         if (i >= 1 && i <= n && j >= 1 && j <= n) index = n * (i - 1) + (j - 1);
     }
     if (index < 0 || static_cast<std::size_t>(index) >= paramVisible_.size()) return;

@@ -8,6 +8,7 @@
 #include <numbers>
 
 #include "rf/number_text.h"
+#include "rf/sparam_names.h"
 
 namespace korvex {
 
@@ -182,15 +183,10 @@ std::optional<double> seriesYAtFreq(const std::vector<TouchstonePoint>& points, 
 }
 
 std::string soloParamName(std::size_t i, std::optional<std::size_t> valueCount) {
-    std::string out = "S";
-    if (!valueCount) return out += std::to_string(i + 1);
-    const std::size_t c =
-        *valueCount == 1
-            ? 1
-            : static_cast<std::size_t>(std::llround(std::sqrt(static_cast<double>(*valueCount))));
-    if (c <= 1) return "S11";
-    if (c == 2) return out += std::to_string(i % 2 + 1) + std::to_string(i / 2 + 1);
-    return out += std::to_string(i / c + 1) + std::to_string(i % c + 1);
+    if (!valueCount) return "S" + std::to_string(i + 1);
+    const int c =
+        *valueCount <= 1 ? 1 : static_cast<int>(std::llround(std::sqrt(static_cast<double>(*valueCount))));
+    return sParamName(c, c <= 1 ? 0 : i);
 }
 
 std::string hoverUnit(ChartType type) {
@@ -220,14 +216,6 @@ std::optional<double> hoverValueAt(const std::vector<TouchstonePoint>& points, s
     const Complex s = best->sParams[k];
     return plottedValue(type == ChartType::vswr || type == ChartType::phase ? type : ChartType::magnitudeDB,
                         s);
-}
-
-std::string hoverParamName(std::size_t k, std::size_t paramVisibleCount, int portCount) {
-    static const char* const twoPort[] = {"S11", "S21", "S12", "S22"};
-    if (paramVisibleCount == 4 && k < 4) return twoPort[k];
-    const std::size_t n = static_cast<std::size_t>(std::clamp(portCount, 1, 16));
-    std::string out = "S";
-    return out += std::to_string(k / n + 1) + std::to_string(k % n + 1);
 }
 
 double hoverBoxMaxWidth(std::size_t rowCount) {

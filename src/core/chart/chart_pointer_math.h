@@ -108,8 +108,8 @@ std::optional<double> seriesYAtFreq(const std::vector<TouchstonePoint>& points, 
                                     ChartType type);
 
 // The name a trace is announced by after a long press: S11 for a one-port, the stored two-port
-// order S11, S21, S12, S22, row-major for more ports. `valueCount` is the number of values of the
-// first visible set's first point, none without such a set.
+// order S11, S21, S12, S22, row-major for more ports, as sParamName names them. `valueCount` is the number of
+// values of the first visible set's first point, none without such a set.
 std::string soloParamName(std::size_t i, std::optional<std::size_t> valueCount);
 
 // ---- hover read-out of the rectangular chart
@@ -120,8 +120,6 @@ std::string hoverUnit(ChartType type);
 // in degrees, otherwise the magnitude in dB.
 std::optional<double> hoverValueAt(const std::vector<TouchstonePoint>& points, std::size_t k, double f,
                                    ChartType type);
-// "S11" ... "S22" in stored order for four visible entries, else row-major over `portCount` ports.
-std::string hoverParamName(std::size_t k, std::size_t paramVisibleCount, int portCount);
 
 struct HoverRow {
     std::string label;

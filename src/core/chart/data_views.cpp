@@ -131,21 +131,6 @@ TextListingSet headingOnly(const RFFilePtr& f, std::string_view heading, std::st
 
 }  // namespace
 
-std::pair<int, int> portsOf(int ports, std::size_t position) {
-    if (ports == 2) {
-        static constexpr std::pair<int, int> kTwoPort[] = {{1, 1}, {2, 1}, {1, 2}, {2, 2}};
-        if (position < 4) return kTwoPort[position];
-    }
-    const int n = ports > 0 ? ports : 1;
-    return {static_cast<int>(position / static_cast<std::size_t>(n)) + 1,
-            static_cast<int>(position % static_cast<std::size_t>(n)) + 1};
-}
-
-std::string sParamName(int ports, std::size_t position) {
-    const auto [i, j] = portsOf(ports, position);
-    return "S" + std::to_string(i) + std::to_string(j);
-}
-
 std::optional<std::size_t> chipIndexOf(std::size_t valueCount, std::size_t position, int chipPorts) {
     const int n = portCountOf(valueCount);
     if (chipPorts < 1 || n < 1 || static_cast<std::size_t>(n) * static_cast<std::size_t>(n) != valueCount ||

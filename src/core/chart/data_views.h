@@ -11,17 +11,9 @@
 
 #include "chart/trace_math.h"
 #include "rf/rf_file.h"
+#include "rf/sparam_names.h"
 
 namespace korvex {
-
-// Row and column (ports i and j of Sij, from 1) of value position `position` of an `ports`-port
-// point, in the order sParamName names them.
-std::pair<int, int> portsOf(int ports, std::size_t position);
-
-// The name of the S-parameter held at value position `position` of an `ports`-port point: a
-// two-port holds S11, S21, S12, S22; every other port count holds its values row by row. Port
-// numbers are written as plain decimals next to each other ("S1012").
-std::string sParamName(int ports, std::size_t position);
 
 // The chip (an index of the shared visibility list, laid out for `chipPorts` ports as sParamName
 // names them) that stands for value `position` of a point with `valueCount` values: the chip of the

@@ -48,13 +48,8 @@ std::uint32_t paletteAt(std::span<const std::uint32_t> palette, std::size_t i) {
 }  // namespace
 
 std::string smithParamName(std::size_t j, std::size_t paramVisibleCount, int portCount) {
-    static const char* const kTwoPort[] = {"S11", "S21", "S12", "S22"};
-    if (paramVisibleCount == 4 && j < 4) return kTwoPort[j];
-    const std::size_t n = static_cast<std::size_t>(std::clamp(portCount, 1, 16));
-    std::string name = "S";
-    name += std::to_string(j / n + 1);
-    name += std::to_string(j % n + 1);
-    return name;
+    if (paramVisibleCount == 4 && j < 4) return sParamName(2, j);
+    return sParamName(std::max(portCount, 1), j);
 }
 
 SmithHoverUpdate updateSmithHover(const SmithHoverQuery& q) {

@@ -65,8 +65,8 @@ struct SmithHoverUpdate {
 // read-out shows only within about 20 pixels of a trace.
 SmithHoverUpdate updateSmithHover(const SmithHoverQuery& q);
 
-// "S11", "S21", "S12", "S22" for the four entries of a two-port, else "S<row><column>" of value j
-// in a set of `portCount` ports (limited to 1 ... 16).
+// The name of value j: a two-port's for the four entries of a two-port, else that of value j of a
+// set of `portCount` ports (at least one), as sParamName names them.
 std::string smithParamName(std::size_t j, std::size_t paramVisibleCount, int portCount);
 
 // Top-left corner of the read-out box (220 wide, 22 per line with the header) for a pointer at

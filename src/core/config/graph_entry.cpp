@@ -7,6 +7,7 @@
 #include "chart/frequency_text.h"
 #include "chart/marker_model.h"
 #include "rf/number_text.h"
+#include "rf/sparam_names.h"
 #include "sim/circuit_values.h"
 
 namespace korvex {
@@ -37,30 +38,26 @@ std::string newGraphEntryId() {
     return s;
 }
 
-std::string sParamNameOf(int outputPort, int inputPort) {
-    return "S" + std::to_string(outputPort) + std::to_string(inputPort);
-}
-
-GraphEntry GraphEntry::create(std::string chartType, int inputPort, int outputPort) {
+GraphEntry GraphEntry::create(std::string chartType, int inputPort, int outputPort, int devicePorts) {
     GraphEntry e;
     e.id = newGraphEntryId();
     e.chartType = std::move(chartType);
     e.inputPort = inputPort;
     e.outputPort = outputPort;
-    e.graphTitle = sParamNameOf(outputPort, inputPort);
+    e.graphTitle = e.sParamName(devicePorts);
     return e;
 }
 
-std::string GraphEntry::sParamName() const {
-    return sParamNameOf(outputPort, inputPort);
+std::string GraphEntry::sParamName(int devicePorts) const {
+    return korvex::sParamName(devicePorts, outputPort, inputPort);
 }
 
-std::string GraphEntry::displayName() const {
+std::string GraphEntry::displayName(int devicePorts) const {
     const char* label = chartType == "smithChart"   ? "Smith Chart"
                         : chartType == "phase"      ? "Phase Graph"
                         : chartType == "groupDelay" ? "Group Delay"
                                                     : "Magnitude Graph";
-    return std::string(label) + " (" + sParamName() + ")";
+    return std::string(label) + " (" + sParamName(devicePorts) + ")";
 }
 
 GraphEntry GraphEntry::copyWith() const {

@@ -36,13 +36,15 @@ struct GraphEntry {
     std::optional<double> markerBoxY;
     ChartTextStyles textStyles;
 
-    // A new entry with a fresh id, the title "S<out><in>" and every other field at its default.
-    static GraphEntry create(std::string chartType, int inputPort, int outputPort);
+    // A new entry with a fresh id, its S-parameter's name (sParamName) for its title and every other
+    // field at its default.
+    static GraphEntry create(std::string chartType, int inputPort, int outputPort, int devicePorts = 0);
 
-    // "S21" for output 2, input 1.
-    std::string sParamName() const;
+    // The entry's S-parameter as a device of `devicePorts` ports names it, the chart's loaded one
+    // (rf/sparam_names.h): "S21" for output 2, input 1 of up to nine ports, "S_2_1" of ten and more.
+    std::string sParamName(int devicePorts = 0) const;
     // "Smith Chart (S11)", "Magnitude Graph (S21)", ...
-    std::string displayName() const;
+    std::string displayName(int devicePorts = 0) const;
     // Every field equal to this entry's, under a fresh id.
     GraphEntry copyWith() const;
 };
@@ -51,9 +53,6 @@ using GraphEntryPtr = std::shared_ptr<GraphEntry>;
 
 // A fresh identity text, unique within the process and unlikely to meet one of another run.
 std::string newGraphEntryId();
-
-// "S" followed by the receive port and the source port.
-std::string sParamNameOf(int outputPort, int inputPort);
 
 // Marker frequencies in MHz from the entry's text: split at commas, each piece trimmed, pieces that
 // are not numbers dropped.

@@ -2,6 +2,7 @@
 
 #include "convert/sparam_csv.h"
 #include "convert/touchstone_out.h"
+#include "rf/sparam_names.h"
 
 namespace korvex {
 
@@ -9,7 +10,7 @@ std::string _formatPreview(const RFFile& file, std::optional<std::string_view> f
     const int n = _portCount(file);
     if (n < 1 || a < 1 || b < 1 || a > n || b > n) return {};
     const std::string tag = toUpperAscii(format.value_or("DB"));
-    std::string out = "S" + std::to_string(b) + std::to_string(a);
+    std::string out = sParamName(n, b, a);
     if (tag == "RI")
         out += "  (Re/Im)   Freq(GHz), Re, Im\n";
     else if (tag == "MA")

@@ -11,6 +11,7 @@
 #include "rf/number_text.h"
 #include "rf/number_token.h"
 #include "rf/read_budget.h"
+#include "rf/sparam_names.h"
 #include "rf/touchstone_reader.h"
 #include "rf/touchstone_writer.h"
 
@@ -42,20 +43,6 @@ std::string_view pairLabel(ValueFormat f) {
             return "Mag/Phase";
     }
     return "dB/Phase";
-}
-
-std::pair<int, int> sParamPorts(int n, int position) {
-    if (n == 2) {
-        static constexpr int kI[] = {1, 2, 1, 2};
-        static constexpr int kJ[] = {1, 1, 2, 2};
-        return {kI[position & 3], kJ[position & 3]};
-    }
-    return {position / n + 1, position % n + 1};
-}
-
-std::string sParamName(int n, int position) {
-    const auto [i, j] = sParamPorts(n, position);
-    return "S" + std::to_string(i) + std::to_string(j);
 }
 
 namespace {
@@ -107,7 +94,7 @@ std::string _csvHeaderWide(int n, ValueFormat format, FreqUnit unit) {
     std::string s = freqHeader(unit);
     const auto suf = wideSuffixes(format);
     for (int p = 0; p < n * n; ++p) {
-        const std::string nm = sParamName(n, p);
+        const std::string nm = sParamName(n, static_cast<std::size_t>(p));
         s += ',';
         s += nm;
         s += suf.first;

@@ -21,11 +21,6 @@ std::string_view name(ValueFormat f);  // "dbPhase", "reIm", "magPhase"
 // "dB/Phase", "Re/Im", "Mag/Phase".
 std::string_view pairLabel(ValueFormat f);
 
-// "S<i><j>" of the value at position p of an n-port (a two-port's positions are S11, S21, S12, S22).
-std::string sParamName(int n, int position);
-// (i, j) of position p of an n-port, counted from 1.
-std::pair<int, int> sParamPorts(int n, int position);
-
 std::string _csvHeaderWide(int n, ValueFormat format, FreqUnit unit);
 // The two layouts' writers. Throw Error for a value they cannot write as finite numbers
 // (requireFiniteValues, rf/touchstone_writer.h): every reader refuses it.

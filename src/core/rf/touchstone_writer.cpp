@@ -13,6 +13,7 @@
 #include "rf/number_write.h"
 #include "rf/option_line.h"
 #include "rf/renormalize.h"
+#include "rf/sparam_names.h"
 
 namespace korvex {
 
@@ -81,12 +82,7 @@ void requireFiniteValues(const std::vector<TouchstonePoint>& points, std::size_t
             const bool parts = std::isfinite(z.re) && std::isfinite(z.im);
             // The magnitude as the polar writers compute it.
             if (parts && (!polar || std::isfinite(z.abs()))) continue;
-            const int n = std::max(1, portCountOf(p.sParams.size()));
-            const auto position = static_cast<int>(k);
-            // A two-port holds S11, S21, S12, S22; every other port count row by row.
-            const int i = n == 2 ? position % 2 + 1 : position / n + 1;
-            const int j = n == 2 ? position / 2 + 1 : position % n + 1;
-            throw Error("S" + std::to_string(i) + std::to_string(j) + " at " + toShortString(p.freq) +
+            throw Error(sParamName(portCountOf(p.sParams.size()), k) + " at " + toShortString(p.freq) +
                         " GHz is " +
                         (parts ? "too large to write as magnitude and angle" : "not a finite number") +
                         ": a file holding it could not be read again");

@@ -26,16 +26,6 @@ RFFilePtr twoPort(std::optional<std::string> format, std::string header = "") {
 
 }  // namespace
 
-TEST(SParamName, TwoPortHeldOrderOtherwiseRowByRow) {
-    const char* two[] = {"S11", "S21", "S12", "S22"};
-    for (std::size_t p = 0; p < 4; ++p) EXPECT_EQ(sParamName(2, p), two[p]);
-    EXPECT_EQ(sParamName(3, 1), "S12");
-    EXPECT_EQ(sParamName(3, 3), "S21");
-    EXPECT_EQ(sParamName(3, 8), "S33");
-    EXPECT_EQ(sParamName(12, 9 * 12 + 11), "S1012");
-    EXPECT_EQ(sParamName(1, 0), "S11");
-}
-
 TEST(TextView, RiListingOfPointsInsideTheViewBothEndsIncluded) {
     const std::string text = test::listedText({twoPort(std::nullopt)}, {1.0, 2.0});
     EXPECT_EQ(text,

@@ -114,14 +114,13 @@ TEST(SeriesYAtFreq, InterpolatesPerChartType) {
     EXPECT_FALSE(seriesYAtFreq(pts, 1, 1.5, ChartType::magnitudeDB));
 }
 
-TEST(ParamNames, SoloAndHoverNames) {
+TEST(ParamNames, SoloNames) {
     EXPECT_EQ(soloParamName(0, 1), "S11");
     EXPECT_EQ(soloParamName(1, 4), "S21");
     EXPECT_EQ(soloParamName(2, 4), "S12");
     EXPECT_EQ(soloParamName(1, 9), "S12");
     EXPECT_EQ(soloParamName(3, std::nullopt), "S4");
-    EXPECT_EQ(hoverParamName(1, 4, 2), "S21");
-    EXPECT_EQ(hoverParamName(5, 9, 3), "S23");
+    EXPECT_EQ(soloParamName(10, 100), "S_2_1");
 }
 
 TEST(HoverReadout, TextsValuesAndPlacement) {

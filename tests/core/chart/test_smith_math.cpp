@@ -447,6 +447,8 @@ TEST(SmithHover, NamesValuesAndPlacesTheBox) {
     EXPECT_EQ(smithParamName(4, 9, 3), "S22");
     EXPECT_EQ(smithParamName(5, 9, 3), "S23");
     EXPECT_EQ(smithParamName(2, 3, 0), "S31");  // port count held at 1 or more
+    EXPECT_EQ(smithParamName(10, 100, 10), "S_2_1");
+    EXPECT_EQ(smithParamName(17 * 16 + 16, 289, 17), "S_17_17");
 
     struct Case {
         double x0, y0;

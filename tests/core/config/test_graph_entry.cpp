@@ -82,7 +82,10 @@ TEST(GraphEntry, FreshIdsAndDerivedNames) {
                                                           {"vswr", "Magnitude Graph (S11)"},
                                                           {"nonsense", "Magnitude Graph (S11)"}};
     for (auto [type, name] : labels) EXPECT_EQ(GraphEntry::create(type, 1, 1).displayName(), name) << type;
-    EXPECT_EQ(GraphEntry::create("phase", 3, 10).sParamName(), "S103");
+    // Named as the loaded device names it; a port of ten or more is set apart whatever is loaded.
+    EXPECT_EQ(GraphEntry::create("phase", 3, 10).sParamName(), "S_10_3");
+    EXPECT_EQ(GraphEntry::create("phase", 1, 2, 10).graphTitle, "S_2_1");
+    EXPECT_EQ(a.displayName(12), "Smith Chart (S_2_1)");
 }
 
 TEST(GraphEntry, MarkerTextBothWays) {

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+#include <sstream>
+
 #include "convert/sparam_csv.h"
+#include "reference_golden.h"
 #include "rf/number_text.h"
 
 using namespace korvex;
@@ -16,6 +21,22 @@ RFFile nPort(int n, int points) {
         data.emplace_back(1.0 + 0.5 * i, v);
     }
     return RFFile("dut.s" + std::to_string(n) + "p", std::move(data));
+}
+
+// The text with the column pairs after the frequency in reverse order, as a spreadsheet user may
+// leave them: only names that read one way put each value back where it belongs.
+std::string pairsReversed(const std::string& text) {
+    std::istringstream in(text);
+    std::string out;
+    for (std::string line; std::getline(in, line);) {
+        std::vector<std::string> cells;
+        std::istringstream row(line);
+        for (std::string cell; std::getline(row, cell, ',');) cells.push_back(cell);
+        out += cells.front();
+        for (std::size_t k = cells.size() - 1; k >= 2; k -= 2) out += "," + cells[k - 1] + "," + cells[k];
+        out += '\n';
+    }
+    return out;
 }
 
 }  // namespace
@@ -34,7 +55,8 @@ TEST(SParamCsv, WideAndLongTextsByteExact) {
               "Freq(GHz),S11_dB,S11_PhaseDeg\n1.0,-100.0,0.0\n");
     EXPECT_EQ(_csvHeaderWide(3, ValueFormat::dbPhase, FreqUnit::hz).substr(0, 40),
               "Freq(Hz),S11_dB,S11_PhaseDeg,S12_dB,S12_");
-    EXPECT_NE(_csvHeaderWide(12, ValueFormat::reIm, FreqUnit::ghz).find(",S1012_Re,"), std::string::npos);
+    EXPECT_NE(_csvHeaderWide(12, ValueFormat::reIm, FreqUnit::ghz).find(",S_10_12_Re,S_10_12_Im,"),
+              std::string::npos);
     EXPECT_EQ(_csvWide(RFFile(), ValueFormat::reIm, FreqUnit::ghz), "");
 }
 
@@ -135,4 +157,40 @@ TEST(SParamCsv, LargeTextsWrittenInSlicesKeepPointOrder) {
     for (std::size_t i = 0; i < 2001; i += 250)
         for (std::size_t k = 0; k < 100; k += 7)
             EXPECT_EQ(back->s2pData[i].sParams[k], ten.s2pData[i].sParams[k]);
+}
+
+// scikit-rf's ten- and twelve-port files (tests/data/many_ports) as the converter's wide CSV: every
+// column has a name of its own, and the program's CSV reader puts each value back at its S-parameter,
+// the columns in their written order or reversed.
+TEST(SParamCsv, WideTextsOfTenPortsAndMoreReadBackByName) {
+    const auto golden = korvex::testing::goldenNetworks(std::string(KORVEX_TEST_DATA) + "/many_ports/expected.txt");
+    for (const char* key : {"dut10_ma read", "dut12_ri read"}) {
+        const korvex::testing::GoldenNetwork& net = golden.at(key);
+        std::vector<TouchstonePoint> points;
+        for (std::size_t k = 0; k < net.hz.size(); ++k)
+            points.emplace_back(net.hz[k] / 1e9, SParamList(net.s[k]));
+        const RFFile file("dut.s" + std::to_string(net.ports) + "p", std::move(points));
+        for (auto f : {ValueFormat::reIm, ValueFormat::dbPhase, ValueFormat::magPhase}) {
+            SCOPED_TRACE(std::string(key) + " " + std::string(name(f)));
+            const std::string text = _csvWide(file, f, FreqUnit::ghz);
+            std::istringstream head(text.substr(0, text.find('\n')));
+            std::set<std::string> columns;
+            for (std::string cell; std::getline(head, cell, ',');) columns.insert(cell);
+            EXPECT_EQ(columns.size(), 1u + 2u * static_cast<std::size_t>(net.ports * net.ports));
+            for (const std::string& written : {text, pairsReversed(text)}) {
+                const auto back = _parseCsvToRfFileForPlot(written, "dut.csv");
+                ASSERT_TRUE(back);
+                ASSERT_EQ(back->portCount(), net.ports);
+                ASSERT_EQ(back->s2pData.size(), net.hz.size());
+                for (std::size_t k = 0; k < net.hz.size(); ++k) {
+                    EXPECT_NEAR(back->s2pData[k].freq, net.hz[k] / 1e9, 1e-12);
+                    // scikit-rf's matrix row by row: S(i,j) of 10 ports and more stands at (i-1)·n + (j-1).
+                    for (std::size_t p = 0; p < net.s[k].size(); ++p) {
+                        EXPECT_NEAR(back->s2pData[k].sParams[p].re, net.s[k][p].re, 1e-12) << p;
+                        EXPECT_NEAR(back->s2pData[k].sParams[p].im, net.s[k][p].im, 1e-12) << p;
+                    }
+                }
+            }
+        }
+    }
 }

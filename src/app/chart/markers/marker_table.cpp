@@ -16,12 +16,22 @@
 #include "chart/marker_values.h"
 #include "chart/markers/table_text_grid.h"
 #include "rf/number_text.h"
+#include "rf/sparam_names.h"
 
 namespace korvex {
 
 namespace {
 
 constexpr int kSijWidth = 40;
+
+// The Sij column: 40 pixels, or as wide as the longest name of a device of `ports` ports in the
+// grid's `font`, so that no name is cut short ("S_10_10" and "S_1_10" would both show as "S_...").
+int sijWidth(int ports, QFont font) {
+    font.setPixelSize(12);
+    const QString widest = QString::fromStdString(sParamName(ports, ports, ports));
+    // The cell's margins and a pixel or two the eliding rounds to.
+    return std::max(kSijWidth, QFontMetrics(font).horizontalAdvance(widest) + 14);
+}
 
 GridCell sortTitle(const QString& title, int column, const RFGraphScreenState* s) {
     QString arrow = "⇅";
@@ -311,7 +321,8 @@ void MarkerTable::_buildMarkerTableView() {
     p.hDn->setRows({dnW}, {{sortTitle("Dn", 0, s)}, {{}}});
     p.hFile->setRows({fileInner}, {{sortTitle("File name", 1, s)}, {{}}});
     p.hFileView->setFixedSize(fileW, p.hFile->height());
-    p.hSij->setRows({kSijWidth}, {{sortTitle("Sij", 2, s)}, {{}}});
+    const int sijW = sijWidth(s->loadedFilePortCount(), p.sij->font());
+    p.hSij->setRows({sijW}, {{sortTitle("Sij", 2, s)}, {{}}});
     const int markers = s->markerCount();
     TextGrid::Row mTitles, mFreqs;
     for (int k = 0; k < markers; ++k) {
@@ -333,7 +344,7 @@ void MarkerTable::_buildMarkerTableView() {
     p.dn->setRows({dnW}, count, [rows](std::size_t r) -> const Row& { return rows->at(r).dn; });
     p.names->setRows({fileInner}, count, [rows](std::size_t r) -> const Row& { return rows->at(r).name; });
     p.fileView->setFixedSize(fileW, p.names->height());
-    p.sij->setRows({kSijWidth}, count, [rows](std::size_t r) -> const Row& { return rows->at(r).sij; });
+    p.sij->setRows({sijW}, count, [rows](std::size_t r) -> const Row& { return rows->at(r).sij; });
     p.values->setRows(mkWidths, count, [rows](std::size_t r) -> const Row& { return rows->at(r).values; });
     p.valueView->setFixedHeight(p.values->height() + 12);
     showContent(p.box);

@@ -86,6 +86,9 @@ std::pair<double, double> ScreenEntryChart::freqViewGhz() const {
     const ViewRange v = chart_->freqView();
     return {v.start, v.end};
 }
+int ScreenEntryChart::loadedPortCount() const {
+    return chart_ ? chart_->loadedFilePortCount() : 0;
+}
 double ScreenEntryChart::freqStepGhz() const {
     return chart_ ? chart_->readoutFreqStepGhz() : 0.0;
 }

@@ -23,6 +23,9 @@ class ScreenEntryChart : public EntryChart {
     ScreenEntryChart(RFGraphScreenState* chart, QObject* owner) : chart_(chart), owner_(owner) {}
 
     bool exists() const { return !chart_.isNull(); }
+    // The port count of the chart's loaded data (0 for none or a chart gone): entries name their
+    // S-parameters as that device names them.
+    int loadedPortCount() const;
 
     void setChartTypeByName(const std::string& name) override;
     void showSingleParam(int out, int in) override;

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "config/graph_entry.h"
+#include "rf/sparam_names.h"
 
 namespace korvex {
 
@@ -59,8 +60,8 @@ QString ChartTypeDialog::typeLabel(const QString& type) {
 }
 
 ChartTypeDialog::ChartTypeDialog(const QString& title, const QString& type, int inPort, int outPort,
-                                 QWidget* parent)
-    : QDialog(parent), type_(type), inPort_(inPort), outPort_(outPort) {
+                                 int devicePorts, QWidget* parent)
+    : QDialog(parent), type_(type), inPort_(inPort), outPort_(outPort), devicePorts_(devicePorts) {
     setWindowTitle(title);
     setFixedWidth(420);
     auto* root = new QVBoxLayout(this);
@@ -113,8 +114,8 @@ ChartTypeDialog::ChartTypeDialog(const QString& title, const QString& type, int 
 }
 
 QString ChartTypeDialog::resultText() const {
-    return "Result: " + typeLabel(type_) + "  (" + QString::fromStdString(sParamNameOf(outPort_, inPort_)) +
-           ")";
+    return "Result: " + typeLabel(type_) + "  (" +
+           QString::fromStdString(sParamName(devicePorts_, outPort_, inPort_)) + ")";
 }
 
 void ChartTypeDialog::chooseType(const QString& type) {

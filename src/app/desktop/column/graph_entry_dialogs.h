@@ -16,8 +16,9 @@ namespace korvex {
 class ChartTypeDialog : public QDialog {
     Q_OBJECT
   public:
+    // The result line names the chosen S-parameter as a device of `devicePorts` ports names it.
     ChartTypeDialog(const QString& title, const QString& type = "magnitudeDB", int inPort = 1,
-                    int outPort = 1, QWidget* parent = nullptr);
+                    int outPort = 1, int devicePorts = 0, QWidget* parent = nullptr);
 
     QString chartType() const { return type_; }
     int inPort() const { return inPort_; }
@@ -37,6 +38,7 @@ class ChartTypeDialog : public QDialog {
     QString type_;
     int inPort_;
     int outPort_;
+    int devicePorts_;
     QButtonGroup* inGroup_;
     QButtonGroup* outGroup_;
     QButtonGroup* typeGroup_;

@@ -166,8 +166,8 @@ class GraphRowsView : public QWidget {
         p.setPen(text);
         const QRect textRect = r.adjusted(38, 0, -4, 0);
         p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
-                   p.fontMetrics().elidedText(QString::fromStdString(e->displayName()), Qt::ElideRight,
-                                              textRect.width()));
+                   p.fontMetrics().elidedText(QString::fromStdString(e->displayName(panel_->devicePorts())),
+                                              Qt::ElideRight, textRect.width()));
     }
 
     static void paintTypeIcon(QPainter& p, const QRect& r, const QString& type, const QColor& c) {
@@ -254,7 +254,14 @@ GraphListPanel::GraphListPanel(RFGraphScreenState* chart, const QString& title, 
     connect(remove_, &QPushButton::clicked, this, &GraphListPanel::removeSelected);
     connect(copy_, &QPushButton::clicked, this, &GraphListPanel::copySelected);
     connect(paste_, &QPushButton::clicked, this, &GraphListPanel::pasteChart);
+    if (chart) connect(chart, &RFGraphScreenState::changed, this, &GraphListPanel::followPortCount);
     refresh();
+}
+
+void GraphListPanel::followPortCount() {
+    if (devicePorts() == namedPorts_) return;
+    namedPorts_ = devicePorts();
+    rows_->update();
 }
 
 GraphListPanel::~GraphListPanel() = default;
@@ -319,11 +326,11 @@ void GraphListPanel::dropRow(int from, int to) {
 
 void GraphListPanel::addChart() {
     QPointer<GraphListPanel> self(this);
-    ChartTypeDialog dialog("Add Chart", "magnitudeDB", 1, 1, this);
+    ChartTypeDialog dialog("Add Chart", "magnitudeDB", 1, 1, devicePorts(), this);
     const int result = runDialog(dialog);
     if (!self || result != QDialog::Accepted) return;
-    list_.append(std::make_shared<GraphEntry>(
-        GraphEntry::create(dialog.chartType().toStdString(), dialog.inPort(), dialog.outPort())));
+    list_.append(std::make_shared<GraphEntry>(GraphEntry::create(
+        dialog.chartType().toStdString(), dialog.inPort(), dialog.outPort(), devicePorts())));
     selectionMovedTo(list_.selected());
     rows_->setFocus();
 }
@@ -354,7 +361,7 @@ void GraphListPanel::syncSelected(QWidget* context) {
         return;
     }
     QPointer<GraphListPanel> self(this);
-    SyncDialog dialog(QString::fromStdString(source->sParamName()), context ? context : this);
+    SyncDialog dialog(QString::fromStdString(source->sParamName(devicePorts())), context ? context : this);
     const int result = runDialog(dialog);
     if (!self || result != QDialog::Accepted) return;
     const auto chosen = dialog.choices();

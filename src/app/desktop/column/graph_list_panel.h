@@ -30,6 +30,8 @@ class GraphListPanel : public QWidget {
     std::vector<GraphEntryPtr> entries() const { return list_.entries(); }
     int selectedIndex() const { return list_.selectedIndex(); }
     const GraphList& list() const { return list_; }
+    // The port count of the chart's loaded data, by which the rows name their S-parameters.
+    int devicePorts() const { return chart_.loadedPortCount(); }
 
     // A configuration file was read: its entries replace the list and the selected one is applied.
     void applyEntries(std::vector<GraphEntryPtr> graphs, int selectedIndex);
@@ -63,10 +65,13 @@ class GraphListPanel : public QWidget {
   private:
     void selectionMovedTo(const GraphEntryPtr& entry);
     void updateButtons();
+    // Redraws the rows when the loaded data's port count, which their names follow, has changed.
+    void followPortCount();
 
     ScreenEntryChart chart_;
     GraphList list_;
     bool expanded_ = true;
+    int namedPorts_ = 0;  // the loaded port count the S-parameter names were last drawn for
     SectionHeader* header_;
     QWidget* body_;
     GraphRowsView* rows_;

@@ -168,6 +168,13 @@ PlotSettingsPanel::PlotSettingsPanel(RFGraphScreenState* chart, const QString& t
     addRow("Start Freq. (MHz)", start_, setStart);
     addRow("Stop Freq. (MHz)", stop_, setStop);
 
+    // The S-parameter's name follows the loaded data's port count.
+    if (chart_)
+        connect(chart_, &RFGraphScreenState::changed, this, [this] {
+            if (entryChart_.loadedPortCount() == namedPorts_) return;
+            namedPorts_ = entryChart_.loadedPortCount();
+            redraw();
+        });
     // The chart's own marker and format changes are followed from the first frame on.
     runAfterNextFrame(this, [this] {
         if (!chart_) return;
@@ -204,7 +211,7 @@ bool PlotSettingsPanel::rowShown(const QString& label) const {
 QString PlotSettingsPanel::headerText() const {
     QString s = "Plot Settings";
     if (!titleSuffix_.isEmpty()) s += " " + titleSuffix_;
-    if (entry_) s += "  \u2014  " + QString::fromStdString(entry_->sParamName());
+    if (entry_) s += "  \u2014  " + QString::fromStdString(entry_->sParamName(entryChart_.loadedPortCount()));
     return s;
 }
 
@@ -219,7 +226,7 @@ void PlotSettingsPanel::redraw() {
         const bool othersOnly = name == "Ref Level (dB)" || name == "Span (dB)";
         row->setVisible(smithOnly ? smith : othersOnly ? !smith : true);
     }
-    sParam_->setText(QString::fromStdString(entry_->sParamName()));
+    sParam_->setText(QString::fromStdString(entry_->sParamName(entryChart_.loadedPortCount())));
     visibility_[0]->setValue(entry_->showTitle);
     visibility_[1]->setValue(entry_->showMarkers);
     visibility_[2]->setValue(entry_->showLegend);
@@ -359,13 +366,13 @@ void PlotSettingsPanel::showChangeChartDialog() {
     const GraphEntryPtr entry = entry_;
     QPointer<PlotSettingsPanel> self(this);
     ChartTypeDialog dialog("Change Chart", QString::fromStdString(entry->chartType), entry->inputPort,
-                           entry->outputPort, this);
+                           entry->outputPort, entryChart_.loadedPortCount(), this);
     const int result = runDialog(dialog);
     if (!self || result != QDialog::Accepted) return;
     entry->chartType = dialog.chartType().toStdString();
     entry->inputPort = dialog.inPort();
     entry->outputPort = dialog.outPort();
-    entry->graphTitle = entry->sParamName();
+    entry->graphTitle = entry->sParamName(entryChart_.loadedPortCount());
     if (chart_) {
         setChartTypeFromName(*chart_, dialog.chartType());
         chart_->showSingleParam(entry->outputPort, entry->inputPort);

@@ -70,6 +70,7 @@ class PlotSettingsPanel : public QWidget {
     GraphEntryPtr entry_;
     GraphEntryPtr remembered_;
     bool expanded_ = true;
+    int namedPorts_ = 0;  // the loaded port count the S-parameter names were last drawn for
 
     SectionHeader* header_;
     QWidget* body_;
