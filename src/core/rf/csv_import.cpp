@@ -15,6 +15,7 @@
 #include "rf/number_token.h"
 #include "rf/option_line.h"
 #include "rf/read_budget.h"
+#include "rf/sparam_names.h"
 #include "rf/text_bytes.h"
 #include "rf/touchstone_reader.h"
 
@@ -752,18 +753,6 @@ bool isLongHeader(const std::vector<std::string_view>& header) {
     return header.size() >= 5 && findColumn(header, "PORTFROM") >= 0 && findColumn(header, "PORTTO") >= 0;
 }
 
-// The (i, j) of the S(i,j) held at `position` of an n-port's values (valuePosition's inverse).
-std::pair<int, int> portsAt(int n, std::size_t position) {
-    const auto p = static_cast<int>(position);
-    return n == 2 ? std::pair{p % 2 + 1, p / 2 + 1} : std::pair{p / n + 1, p % n + 1};
-}
-
-// The S(i,j) held at `position` of an n-port's values, as a header names it ("S21").
-std::string sParameterAt(int n, std::size_t position) {
-    const auto [i, j] = portsAt(n, position);
-    return "S" + std::to_string(i) + std::to_string(j);
-}
-
 // What a read of an S-parameter CSV filled or left out, said as the Touchstone readers say a record
 // cut short: the set is read, and its warnings name each frequency concerned. A list of thousands
 // names the first few.
@@ -1333,7 +1322,7 @@ std::optional<RFFile> parseLong(std::string_view text, ContentLines& lines,
             }
         }
         for (const LongCsvLine& m : missing.first)
-            gaps.missing(freqText[m.freq], "S" + std::to_string(m.to) + std::to_string(m.from));
+            gaps.missing(freqText[m.freq], sParamName(n, m.to, m.from));
         gaps.moreMissing(missing.count - missing.first.size());
     }
     notRead.say(gaps);
@@ -1401,7 +1390,7 @@ std::optional<RFFile> parseWide(ContentLines& lines, const std::vector<std::stri
             const std::string_view first = cells[columns->cells[k].first];
             const auto numbers = valueCells(first, cells[columns->cells[k].second], *line);
             if (!numbers) {
-                gaps.missing(freqCell, sParameterAt(columns->ports, columns->positions[k]));
+                gaps.missing(freqCell, sParamName(columns->ports, columns->positions[k]));
                 continue;
             }
             p.sParams[columns->positions[k]] =
@@ -1841,7 +1830,7 @@ std::vector<TouchstonePoint> longCsvPoints(std::vector<LongCsvLine> lines, int p
             for (std::size_t q = 0; q < given.size(); ++q) {
                 if (given[q]) continue;
                 if (missing->first.size() < LongCsvMissing::kNamed) {
-                    const auto [to, from] = portsAt(ports, q % size);
+                    const auto [to, from] = portsOf(ports, q % size);
                     missing->first.push_back({lines[i].freq, 0, static_cast<std::uint8_t>(to),
                                               static_cast<std::uint8_t>(from), false, Complex()});
                 }

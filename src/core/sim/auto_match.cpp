@@ -9,6 +9,7 @@
 #include "match/z2p_engine.h"
 #include "rf/end_values.h"
 #include "rf/number_text.h"
+#include "rf/sparam_names.h"
 
 namespace korvex {
 
@@ -822,7 +823,7 @@ DeviceComparison matchLeavesDeviceWorse(const SimCircuit& c, const CircuitBlock&
 namespace {
 
 std::string reflectionName(int port) {
-    return "S" + std::to_string(port + 1) + std::to_string(port + 1);
+    return sParamName(port + 1, port + 1, port + 1);
 }
 
 }  // namespace

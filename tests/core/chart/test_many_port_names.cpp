@@ -7,6 +7,7 @@
 #include "chart/data_views.h"
 #include "chart/marker_box.h"
 #include "chart/marker_files.h"
+#include "rf/csv_import.h"
 #include "rf/number_text.h"
 
 using namespace korvex;
@@ -93,4 +94,25 @@ TEST(ManyPortNames, TextListingAndTableViewHeadEachColumnOnce) {
     }
     EXPECT_EQ(std::set<std::string>(listed.begin(), listed.end()).size(), listed.size());
     EXPECT_EQ(listed[10], "S_2_1_re");
+}
+
+// A value a ten-port CSV does not give is named as the rest of the program names it, so the warning
+// tells S(1,10) from S(11,0)-like run-together digits.
+TEST(ManyPortNames, ACsvValueLeftOutIsNamedOneWay) {
+    std::string longText = "Freq(GHz),PortFrom,PortTo,Re,Im\n";
+    for (int f = 1; f <= 2; ++f)
+        for (int from = 1; from <= kPorts; ++from)
+            for (int to = 1; to <= kPorts; ++to)
+                if (!(f == 1 && from == 10 && to == 1))
+                    longText += std::to_string(f) + "," + std::to_string(from) + "," + std::to_string(to) +
+                                ",0.1,0\n";
+    const auto read = _parseCsvToRfFile(longText, "dut10.csv");
+    ASSERT_TRUE(read);
+    ASSERT_FALSE(read->readWarnings.empty());
+    bool named = false;
+    for (const std::string& w : read->readWarnings) {
+        EXPECT_EQ(w.find("S110"), std::string::npos) << w;
+        named = named || w.find("S_1_10") != std::string::npos;
+    }
+    EXPECT_TRUE(named) << ::testing::PrintToString(read->readWarnings);
 }
