@@ -296,10 +296,10 @@ void _applyMatchResultToCircuit(SimulatorModel& m, const MatchingResult& r,
 }
 
 void _applyZ2PEMlinRealToCircuit(SimulatorModel& m) {
-    // Making the lines physical changes the circuit like any other edit: one Undo takes it back.
-    m._saveState();
     const auto dut = m._findMainDut();
     if (!dut) return;
+    // Making the lines physical changes the circuit like any other edit: one Undo takes it back.
+    m._saveState();
     // The ideal lines on the circuit are the network the closed-form run scored.
     std::vector<CircuitBlock> input = m.inputBlocks;
     std::map<int, std::vector<CircuitBlock>> branches = m.outputBranches;
