@@ -85,27 +85,29 @@ void RealMatchRunner::run() {
                 if (isShown())
                     state_->showOutcome(StepOutcome::refused,
                                         QString::fromStdString(realMatchRefusalText(*judged.worse)));
-            } else if (linesInPlace) {
-                state_->runSimulation();
             } else {
-                QTimer::singleShot(100, state_, [state = QPointer<ToolsTabState>(state_), this] {
-                    if (state && isShown()) state->runSimulation();
-                });
+                if (linesInPlace) {
+                    state_->runSimulation();
+                } else {
+                    QTimer::singleShot(100, state_, [state = QPointer<ToolsTabState>(state_), this] {
+                        if (state && isShown()) state->runSimulation();
+                    });
+                }
+                const QString gaveUp = QString::fromStdString(gaveUpText(judged.gaveUp));
+                if (isShown()) {
+                    if (left.isEmpty())
+                        state_->showOutcome(StepOutcome::done, "Real Component Match Applied!" + gaveUp);
+                    else
+                        state_->showOutcome(
+                            StepOutcome::partial,
+                            "Real Component Match applied from a partial search: " + left + "." + gaveUp);
+                }
+                if (m.matchComponentType == "MLIN" && _isMlinMatchAtTuningRangeMax(m))
+                    emit state_->message(
+                        "T-line length reached the Tuning Range max. Consider increasing the T-Line "
+                        "max range in Tuning Range Config.",
+                        kRed, 2000);
             }
-            const QString gaveUp = QString::fromStdString(gaveUpText(judged.gaveUp));
-            if (isShown() && !judged.worse) {
-                if (left.isEmpty())
-                    state_->showOutcome(StepOutcome::done, "Real Component Match Applied!" + gaveUp);
-                else
-                    state_->showOutcome(
-                        StepOutcome::partial,
-                        "Real Component Match applied from a partial search: " + left + "." + gaveUp);
-            }
-            if (!judged.worse && m.matchComponentType == "MLIN" && _isMlinMatchAtTuningRangeMax(m))
-                emit state_->message(
-                    "T-line length reached the Tuning Range max. Consider increasing the T-Line max range in "
-                    "Tuning Range Config.",
-                    kRed, 2000);
         } catch (const std::exception& e) {
             const std::string text = std::string("Real match could not be applied: ") + e.what();
             debugLine(text);
