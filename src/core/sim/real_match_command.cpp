@@ -309,11 +309,15 @@ void _applyZ2PEMlinRealToCircuit(SimulatorModel& m) {
     m.isRealMode = true;
 }
 
+bool realMatchMakesLinesInPlace(const SimulatorModel& m) {
+    const auto dut = m._findMainDut();
+    return m.matchComponentType == "MLIN" && dut && isZ2PE(*dut);
+}
+
 DeviceComparison applyRealMatchResult(SimulatorModel& m, const MatchingResult& result,
                                       const PartDataByNumber& partData, const MatchBand& band) {
     SimulatorModel next = m;
-    const auto dut = next._findMainDut();
-    if (next.matchComponentType == "MLIN" && dut && isZ2PE(*dut))
+    if (realMatchMakesLinesInPlace(next))
         _applyZ2PEMlinRealToCircuit(next);
     else
         _applyMatchResultToCircuit(next, result, partData);

@@ -76,6 +76,9 @@ void _applyMatchResultToCircuit(SimulatorModel& m, const MatchingResult& result,
 // The ideal lines of a Z2P_E microstrip match made physical in place, after an undo snapshot.
 void _applyZ2PEMlinRealToCircuit(SimulatorModel& m);
 
+// Whether the dialog's result makes the circuit's ideal lines physical where they stand (a Z2P_E
+// microstrip match) rather than placing library parts.
+bool realMatchMakesLinesInPlace(const SimulatorModel& m);
 // The dialog's result applied the way the command does: physical lines for a Z2P_E microstrip
 // match, library parts otherwise, then judged over `band` by the rule every placed match is judged
 // by (placedLeavesDeviceWorse). A result it refuses is not applied: the model is left as it was.

@@ -73,9 +73,7 @@ void RealMatchRunner::run() {
         try {
             const PartDataByNumber partData =
                 m.library ? libraryPartData(library_, *m.library, debugLine) : PartDataByNumber{};
-            const auto dut = m._findMainDut();
-            const bool linesInPlace =
-                m.matchComponentType == "MLIN" && dut && dut->s2pFile && dut->s2pFile->name == "Z2P_E";
+            const bool linesInPlace = realMatchMakesLinesInPlace(m);
             DeviceComparison judged;
             editWithinRule(m, "the matched circuit", [&](SimulatorModel& x) {
                 judged = applyRealMatchResult(x, *chosen, partData, band);
