@@ -721,7 +721,9 @@ void makeLinesPhysical(const SimCircuit& c, const CircuitBlock& dut, std::vector
         }
         return r;
     };
-    std::vector<double> best;
+    // Where no start reaches a finite residual (data without a number there), the lengths stay as
+    // synthesised.
+    std::vector<double> best = plain;
     double bestCost = std::numeric_limits<double>::infinity();
     for (std::vector<double> start : {estimate, plain}) {
         start.resize(solved.size() + ports.size(), 0.0);

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <random>
 
 #include "rf/number_text.h"
@@ -901,4 +902,27 @@ TEST(RealMatchMlin, SearchedMatchesMadeRealKeepTheirReturnLoss) {
             }
         }
     }
+}
+
+// A device with no number at the tune frequency leaves nothing to solve the lengths against: the
+// lines are still made physical, at the lengths their degrees give.
+TEST(RealMatchMlin, LinesAboutADeviceWithoutANumberKeepTheirSynthesisedLengths) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    SimulatorModel m = mlinModelAt(4.0, 4.0, 0.5, 3.0);
+    m.dutBlock = CircuitBlock{.id = "DUT_SNP",
+                              .type = BlockType::s2p,
+                              .s2pFile = flatTwoPort(Complex(nan), Complex(0.9), Complex(0.1), 1.0, 8.0)};
+    const double f0 = m.tuneFreq;
+    const auto stub = m._synthesizeMicrostrip(50.0, 30.0, f0);
+    const auto line = m._synthesizeMicrostrip(50.0, 40.0, f0);
+    std::vector<CircuitBlock> input{
+        {.type = BlockType::shuntStubOpen, .value = 50.0, .value2 = 30.0, .designFreq = f0},
+        {.type = BlockType::seriesLine, .value = 50.0, .value2 = 40.0, .designFreq = f0}};
+    std::map<int, std::vector<CircuitBlock>> branches;
+    makeLinesPhysical(m, *m.dutBlock, input, branches);
+    ASSERT_EQ(input.size(), 2u);
+    EXPECT_TRUE(input[0].isReal && input[0].hasTJunction);
+    EXPECT_TRUE(input[1].isReal);
+    EXPECT_NEAR(input[0].value2, stub.first, 1e-12);
+    EXPECT_NEAR(input[1].value2, line.first, 1e-12);
 }
