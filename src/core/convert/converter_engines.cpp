@@ -11,6 +11,7 @@
 #include "rf/number_text.h"
 #include "rf/read_warnings.h"
 #include "rf/touchstone_reader.h"
+#include "rf/ways_in.h"
 #include "rf/zip_reader.h"
 
 namespace korvex {
@@ -297,7 +298,8 @@ EngineOutcome _runPortMapping(const std::string& sourceKey, const std::optional<
         EngineOutcome o;
         o.twoPanes = true;
         o.success = true;
-        const std::string notes = renormalizedNote({{&source, &*loaded}}) + warnedNote({{&source, &*loaded}}) +
+        const std::string notes = renormalizedNote({{&source, &*loaded}}) +
+                                  warnedNote({{&source, &*loaded}}) +
                                   zeroDbNote(dbZeros(format, result.s2pData, n));
         o.status = previewStatus(notes);
         o.outcome = runOutcome(1, 0, notes);
@@ -535,17 +537,7 @@ std::optional<RFFile> _rfFromPendingExport(const PendingExportFile& e) {
         return lower.size() >= s.size() && lower.compare(lower.size() - s.size(), s.size(), s) == 0;
     };
     if (endsWith(".csv")) return _parseCsvToRfFileForPlot(e.content, e.name);
-    bool touchstone = endsWith(".snp");
-    if (!touchstone) {
-        // ".s<digits>p"
-        const auto dot = lower.rfind('.');
-        if (dot != std::string::npos && lower.size() - dot >= 4 && lower[dot + 1] == 's' &&
-            lower.back() == 'p') {
-            touchstone = std::all_of(lower.begin() + static_cast<long>(dot) + 2, lower.end() - 1,
-                                     [](char c) { return c >= '0' && c <= '9'; });
-        }
-    }
-    if (!touchstone) return std::nullopt;
+    if (numberedPortCount(e.name) == 0 && !endsWith(".snp")) return std::nullopt;
     return _parseContent(e.name, e.content);
 }
 

@@ -10,6 +10,7 @@
 #include "rf/text_bytes.h"
 #include "rf/touchstone_reader.h"
 #include "rf/touchstone_writer.h"
+#include "rf/ways_in.h"
 
 namespace korvex {
 
@@ -185,7 +186,7 @@ std::string _baseName(std::string_view n) {
 }
 
 std::string _extForPorts(int n) {
-    return "s" + std::to_string(n) + "p";
+    return numberedExtension(n).substr(1);
 }
 
 }  // namespace korvex

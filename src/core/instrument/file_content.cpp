@@ -6,6 +6,7 @@
 #include <string>
 
 #include "rf/touchstone_reader.h"
+#include "rf/ways_in.h"
 
 namespace korvex {
 
@@ -51,7 +52,7 @@ bool isTouchstoneText(std::string_view text, int numPorts) {
     // The reader's own verdict, for the port count the save asked for: what is kept as a file of
     // that name must open again.
     try {
-        const std::string name = "reply.s" + std::to_string(std::max(numPorts, 1)) + "p";
+        const std::string name = "reply" + numberedExtension(std::max(numPorts, 1));
         return !readSharedTouchstone(name, text).file.s2pData.empty();
     } catch (const Error&) {
         return false;

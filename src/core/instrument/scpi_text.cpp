@@ -41,13 +41,6 @@ std::string snpTypeText(int numPorts) {
     return text;
 }
 
-std::string snpExtension(int numPorts) {
-    std::string text = ".s";
-    text += std::to_string(numPorts);
-    text += 'p';
-    return text;
-}
-
 std::string visaStatusHexText(std::int32_t status) {
     static constexpr char kDigits[] = "0123456789abcdef";
     const auto pattern = static_cast<std::uint32_t>(status);

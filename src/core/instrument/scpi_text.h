@@ -25,8 +25,6 @@ bool isPnaIdentification(std::string_view idn);
 std::string portListText(const std::vector<int>& ports);
 // "S2P" for two ports.
 std::string snpTypeText(int numPorts);
-// ".s2p" for two ports.
-std::string snpExtension(int numPorts);
 
 // "VISA 0x" and the status's 32-bit pattern in eight lower-case hex digits.
 std::string visaStatusHexText(std::int32_t status);

@@ -8,6 +8,7 @@
 #include "instrument/scpi_block.h"
 #include "instrument/scpi_text.h"
 #include "rf/number_text.h"
+#include "rf/ways_in.h"
 
 namespace korvex {
 
@@ -83,7 +84,7 @@ ChainReply saveSnpEna(ScpiSession& session, int numPorts, const std::vector<int>
                       const std::filesystem::path& path) {
     const std::string type = snpTypeText(numPorts);
     const std::string portList = portListText(ports);
-    const std::string ext = snpExtension(numPorts);
+    const std::string ext = numberedExtension(numPorts);
     static constexpr std::array<std::string_view, 4> kFolders = {"D:", "C:\\TEMP", "E:", "C:"};
 
     std::string storeError;
@@ -129,7 +130,7 @@ ChainReply saveSnpEna(ScpiSession& session, int numPorts, const std::vector<int>
 ChainReply saveSnpPna(ScpiSession& session, int numPorts, const std::vector<int>& ports,
                       const std::filesystem::path& path) {
     const std::string portList = portListText(ports);
-    const std::string ext = snpExtension(numPorts);
+    const std::string ext = numberedExtension(numPorts);
     std::vector<std::string> tags;
     std::string fault;
 

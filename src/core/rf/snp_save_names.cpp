@@ -31,7 +31,7 @@ std::string snpBaseName(std::string_view setName) {
 std::string touchstoneNameRefusal(std::string_view path, int ports) {
     const auto slash = path.find_last_of("/\\");
     const std::string_view fileName = slash == std::string_view::npos ? path : path.substr(slash + 1);
-    const std::string own = ".s" + std::to_string(ports) + "p";
+    const std::string own = numberedExtension(ports);
     const int named = numberedPortCount(fileName);
     if (named == ports) return {};
     if (named > 0)

@@ -62,18 +62,16 @@ std::string cutEntry(std::string_view entry, std::size_t chars) {
 
 void BoundedNames::add(std::string_view entry) {
     if (full())
-        addList({});
+        ++count_;
     else
         append(boundedText(entry, kEntryChars), false);
 }
 
 void BoundedNames::addList(std::string_view list) {
-    if (full()) {
+    if (full())
         ++count_;
-        closed_ = true;
-        return;
-    }
-    append(list, true);
+    else
+        append(list, true);
 }
 
 void BoundedNames::append(std::string_view text, bool whole) {
@@ -101,16 +99,8 @@ std::string BoundedNames::text() const {
     // The longest entries are cut to the most characters that let the list fit; an entry alone
     // keeps its own bound. The entries were taken only while each fits cut to kEntryHeadChars.
     std::size_t cap = kEntryChars;
-    if (entries_.size() > 1 && taken(cap) > kListChars) {
-        std::size_t lo = kEntryHeadChars;
-        while (lo < cap) {
-            const std::size_t mid = (lo + cap + 1) / 2;
-            if (taken(mid) <= kListChars)
-                lo = mid;
-            else
-                cap = mid - 1;
-        }
-    }
+    if (entries_.size() > 1)
+        while (cap > kEntryHeadChars && taken(cap) > kListChars) --cap;
     std::string out;
     for (const Entry& e : entries_) {
         if (&e != &entries_.front()) out += separator_;

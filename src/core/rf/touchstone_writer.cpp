@@ -14,6 +14,7 @@
 #include "rf/option_line.h"
 #include "rf/renormalize.h"
 #include "rf/sparam_names.h"
+#include "rf/ways_in.h"
 
 namespace korvex {
 
@@ -260,7 +261,7 @@ std::pair<std::string, std::string> _buildSnPContent(const RFFile& file, std::st
     appendFramed(out, withoutOwnLines(file.s2pHeader));
     appendData(out, file.s2pData, file.referenceImpedances);
     const int ports = portCountOf(file.s2pData.front().sParams.size());
-    return {std::move(out), ".s" + std::to_string(ports) + "p"};
+    return {std::move(out), numberedExtension(ports)};
 }
 
 }  // namespace korvex

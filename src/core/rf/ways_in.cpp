@@ -33,7 +33,8 @@ int numberedPorts(std::string_view ext) {
 // The numbered names as a range from the first to the last, each extension written by `written`:
 // "s1p … s99p".
 std::string numberedRange(const std::function<std::string(std::string_view)>& written) {
-    return written("s1p") + " \u2026 " + written("s" + std::to_string(kMaxTouchstonePorts) + "p");
+    return written(numberedExtension(1).substr(1)) + " \u2026 " +
+           written(numberedExtension(kMaxTouchstonePorts).substr(1));
 }
 
 // The extensions as a list: the numbered ones as a range from the first to the last, the rest one
@@ -151,6 +152,10 @@ int numberedPortCount(std::string_view path) {
     return dot == std::string_view::npos ? 0 : numberedPorts(asciiLower(path.substr(dot + 1)));
 }
 
+std::string numberedExtension(int ports) {
+    return ".s" + std::to_string(ports) + "p";
+}
+
 bool portCountFromData(std::string_view path) {
     if (path.rfind('.') == std::string_view::npos) return false;
     const std::string ext = loweredExtension(path);
@@ -169,7 +174,7 @@ std::vector<std::string> extensionsOf(Intake way) {
     const IntakeNames& w = namesOf(way);
     std::vector<std::string> out;
     if (w.numbered)
-        for (int n = 1; n <= kMaxTouchstonePorts; ++n) out.push_back(".s" + std::to_string(n) + "p");
+        for (int n = 1; n <= kMaxTouchstonePorts; ++n) out.push_back(numberedExtension(n));
     for (std::string_view e : w.others) out.push_back("." + std::string(e));
     return out;
 }

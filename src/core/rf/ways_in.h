@@ -51,6 +51,9 @@ bool takesName(Intake way, std::string_view path);
 // 99); 0 for any other name.
 int numberedPortCount(std::string_view path);
 
+// The numbered name a file of `ports` ports is saved under: ".s4p".
+std::string numberedExtension(int ports);
+
 // Whether the name is one whose port count the data give rather than the name: ".snp" and ".txt"
 // (any letter case).
 bool portCountFromData(std::string_view path);

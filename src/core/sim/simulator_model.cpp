@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "rf/number_text.h"
+#include "rf/ways_in.h"
 #include "sim/circuit_values.h"
 
 namespace korvex {
@@ -1093,7 +1094,7 @@ RFFilePtr SimulatorModel::buildResultForPlot(const std::string& typedName) const
     std::string nameText(trim(typedName));
     if (nameText.empty()) nameText = "Sim_Result";
     const int n = portCountOf(simPoints.front().sParams.size());
-    const std::string ext = ".s" + std::to_string(n) + "p";
+    const std::string ext = numberedExtension(n);
     const std::string low = lower(nameText);
     if (low.size() < ext.size() || low.compare(low.size() - ext.size(), ext.size(), ext) != 0)
         nameText += ext;

@@ -11,6 +11,7 @@
 #include "instrument/scpi_block.h"
 #include "instrument/scpi_session.h"
 #include "instrument/scpi_text.h"
+#include "rf/ways_in.h"
 
 namespace korvex {
 namespace {
@@ -171,7 +172,7 @@ TEST(ScpiText, SystemErrorAndStatusTexts) {
     EXPECT_EQ(visaStatusHexText(static_cast<std::int32_t>(0xBFFF0011u)), "VISA 0xbfff0011");
     EXPECT_EQ(portListText({1, 2, 3}), "1,2,3");
     EXPECT_EQ(snpTypeText(10), "S10P");
-    EXPECT_EQ(snpExtension(2), ".s2p");
+    EXPECT_EQ(numberedExtension(2), ".s2p");
     EXPECT_EQ(latin1ToUtf8("a\xB5"), "a\xC2\xB5");
 }
 
