@@ -436,6 +436,8 @@ RowShape rowShapeOf(ContentLines rows, const HeadingShape& heading) {
             }
             written = trim(written);
             const std::string_view cell = unquotedCell(written);
+            const auto number = numberOf(cell);
+            const bool isText = !holdsNoValue(cell) && !number;
             if (k == 0) {
                 // A quoted name holds no comma: a quoted first cell that does is a value, as a
                 // spreadsheet quotes "1,000,000,000".
@@ -443,20 +445,18 @@ RowShape rowShapeOf(ContentLines rows, const HeadingShape& heading) {
                 std::int64_t n = -1;
                 const auto [end, ec] = std::from_chars(cell.data(), cell.data() + cell.size(), n);
                 if (total == 0) firstNumber = n;
-                firstText += holdsText(cell) && !numberOf(cell);
+                firstText += isText;
                 counted = counted && ec == std::errc() && end == cell.data() + cell.size() &&
                           (firstNumber == 0 || firstNumber == 1) &&
                           n == firstNumber + static_cast<std::int64_t>(total);
             }
             // R quotes a number grouped by thousands beside its quoted row name.
             if (k == 1) secondQuoted = written.starts_with('"') && !quotedForItsComma(cell);
-            if (k == f) asTheyStand.see(numberOf(cell));
-            if (k == f + 1) afterName.see(numberOf(cell));
+            if (k == f) asTheyStand.see(number);
+            if (k == f + 1) afterName.see(number);
             if (k + 1 == headingCells) held = !holdsNoValue(cell);
             if (k == headingCells || k == headingCells + 1)
-                (k == headingCells ? past : pastNext) = cell.empty()                           ? empty
-                                                        : holdsNoValue(cell) || numberOf(cell) ? value
-                                                                                               : text;
+                (k == headingCells ? past : pastNext) = cell.empty() ? empty : isText ? text : value;
             ++k;
         });
         ++total;
