@@ -241,6 +241,11 @@ bool leadsWithNumber(std::string_view line) {
     return first.find('"') == std::string_view::npos && numberCell(first);
 }
 
+// The separators other than a comma a heading's cells may be cut at, in the order they are tried: a
+// spreadsheet set to a locale whose decimal mark is the comma writes semicolons, numpy's savetxt its
+// default blank or the delimiter it is given.
+constexpr char kOtherSeparators[] = {';', '\t', ' '};
+
 // Whether a line that names no frequency and values when cut at commas names them when cut at a
 // semicolon, a tab or a blank, as a spreadsheet set to a locale whose decimal mark is the comma and
 // numpy's savetxt (its default blank, or the delimiter it is given) write a heading. Such a heading
@@ -249,7 +254,7 @@ bool leadsWithNumber(std::string_view line) {
 bool namesAtAnotherSeparator(std::string_view line, std::size_t commaCells,
                              std::vector<std::string_view>& cells, std::string& unquoted,
                              ReadBudget& budget) {
-    for (const char separator : {';', '\t', ' '}) {
+    for (const char separator : kOtherSeparators) {
         if (separator == ' ' && commaCells > 1) break;
         splitCsvCells(line, cells, unquoted, budget, separator);
         if (cells.size() > 1 && namesFrequencyAndValues(cells)) return true;
@@ -2239,7 +2244,7 @@ char separatorOfHeading(std::string_view heading, ReadBudget& budget) {
     std::string unquoted, text;
     splitCsvCells(heading, header, unquoted, budget);
     dropEmptyLastHeading(header);
-    for (const char separator : {';', '\t', ' '}) {
+    for (const char separator : kOtherSeparators) {
         if (header.size() > 1 && (separator == ' ' || namesFrequencyAndValues(header))) continue;
         splitCsvCells(heading, cells, text, budget, separator);
         if (cells.size() > 1 &&
