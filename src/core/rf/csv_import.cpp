@@ -1964,10 +1964,6 @@ std::optional<WideCsvColumns> wideCsvColumns(const std::vector<std::string_view>
         const auto [at, fresh] = chosen.emplace(p.ports, &p);
         if (!fresh && !plain(*at->second) && plain(p)) at->second = &p;
     }
-    // The first column read of each name: the columns that stand before it unread say something more
-    // than it, and are named as holding other values, not as given again.
-    std::map<std::string_view, std::size_t> readFrom;
-    for (const auto& [ports, p] : chosen) readFrom.emplace(ports, std::min(p->first, p->second));
     std::map<std::string_view, std::vector<std::size_t>> pairsOf;
     std::vector<Pair> kept;
     for (const Pair& p : found) {
@@ -1981,12 +1977,14 @@ std::optional<WideCsvColumns> wideCsvColumns(const std::vector<std::string_view>
         ks.push_back(kept.size());
         kept.push_back(p);
     }
-    // A column standing before the one its name is read from was not read from before it.
+    // A column standing before the first its name is read from says something more than it: it is named
+    // as holding other values, not as given again.
     for (auto& [c, why] : out.notRead) {
         if (why != WideCsvColumns::NotRead::repeated) continue;
         const auto name = sParamName(header[c]);
-        const auto at = name ? readFrom.find(name->ports) : readFrom.end();
-        if (at != readFrom.end() && c < at->second) why = WideCsvColumns::NotRead::otherValues;
+        const auto at = name ? chosen.find(name->ports) : chosen.end();
+        if (at != chosen.end() && c < std::min(at->second->first, at->second->second))
+            why = WideCsvColumns::NotRead::otherValues;
     }
     std::sort(out.notRead.begin(), out.notRead.end());
     const auto pairs = static_cast<std::uint64_t>(kept.size());
