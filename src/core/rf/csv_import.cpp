@@ -1191,11 +1191,11 @@ std::optional<RFFile> parseLong(std::string_view text, ContentLines& lines,
                                 ReadBudget& budget) {
     // No column is the frequency unless its heading names one: the numbers of another column would
     // pass for frequencies.
-    if (!csvFrequencyColumn(written)) return std::nullopt;
+    const auto frequency = csvFrequencyColumn(written);
+    if (!frequency) return std::nullopt;
+    // The heading cut to the rows' columns keeps the frequency's: a last heading naming one is never cut.
     const RowShape shape = rowShapeOf(lines, written);
     const std::vector<std::string_view> header = headingOfRows(written, shape);
-    const auto frequency = csvFrequencyColumn(header);
-    if (!frequency) return std::nullopt;
     const auto [hzPerUnit, unitNote] = frequencyUnitOf(*frequency, lines, shape, budget);
     const std::size_t freqCol = frequency->column;
     const auto fromCol = static_cast<std::size_t>(findColumn(header, "PORTFROM"));
@@ -1336,11 +1336,11 @@ std::optional<RFFile> parseLong(std::string_view text, ContentLines& lines,
 
 std::optional<RFFile> parseWide(ContentLines& lines, const std::vector<std::string_view>& written,
                                 const std::string& name, ReadBudget& budget) {
-    if (!frequencyColumnOf(written)) return std::nullopt;
+    const auto frequency = frequencyColumnOf(written);
+    if (!frequency) return std::nullopt;
+    // The heading cut to the rows' columns keeps the frequency's: a last heading naming one is never cut.
     const RowShape shape = rowShapeOf(lines, written);
     const std::vector<std::string_view> header = headingOfRows(written, shape);
-    const auto frequency = frequencyColumnOf(header);
-    if (!frequency) return std::nullopt;
     const std::vector<std::size_t> at = frequencyFirstColumns(header, frequency->column);
     const auto columns = wideCsvColumns(header, at);
     if (!columns) return std::nullopt;
