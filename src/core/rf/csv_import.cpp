@@ -241,6 +241,11 @@ bool leadsWithNumber(std::string_view line) {
     return first.find('"') == std::string_view::npos && numberCell(first);
 }
 
+// The separators other than a comma a heading's cells may be cut at, in the order they are tried: a
+// spreadsheet set to a locale whose decimal mark is the comma writes semicolons, numpy's savetxt its
+// default blank or the delimiter it is given.
+constexpr char kOtherSeparators[] = {';', '\t', ' '};
+
 // Whether a line that names no frequency and values when cut at commas names them when cut at a
 // semicolon, a tab or a blank, as a spreadsheet set to a locale whose decimal mark is the comma and
 // numpy's savetxt (its default blank, or the delimiter it is given) write a heading. Such a heading
@@ -249,7 +254,7 @@ bool leadsWithNumber(std::string_view line) {
 bool namesAtAnotherSeparator(std::string_view line, std::size_t commaCells,
                              std::vector<std::string_view>& cells, std::string& unquoted,
                              ReadBudget& budget) {
-    for (const char separator : {';', '\t', ' '}) {
+    for (const char separator : kOtherSeparators) {
         if (separator == ' ' && commaCells > 1) break;
         splitCsvCells(line, cells, unquoted, budget, separator);
         if (cells.size() > 1 && namesFrequencyAndValues(cells)) return true;
@@ -436,6 +441,8 @@ RowShape rowShapeOf(ContentLines rows, const HeadingShape& heading) {
             }
             written = trim(written);
             const std::string_view cell = unquotedCell(written);
+            const auto number = numberOf(cell);
+            const bool isText = !holdsNoValue(cell) && !number;
             if (k == 0) {
                 // A quoted name holds no comma: a quoted first cell that does is a value, as a
                 // spreadsheet quotes "1,000,000,000".
@@ -443,20 +450,18 @@ RowShape rowShapeOf(ContentLines rows, const HeadingShape& heading) {
                 std::int64_t n = -1;
                 const auto [end, ec] = std::from_chars(cell.data(), cell.data() + cell.size(), n);
                 if (total == 0) firstNumber = n;
-                firstText += holdsText(cell) && !numberOf(cell);
+                firstText += isText;
                 counted = counted && ec == std::errc() && end == cell.data() + cell.size() &&
                           (firstNumber == 0 || firstNumber == 1) &&
                           n == firstNumber + static_cast<std::int64_t>(total);
             }
             // R quotes a number grouped by thousands beside its quoted row name.
             if (k == 1) secondQuoted = written.starts_with('"') && !quotedForItsComma(cell);
-            if (k == f) asTheyStand.see(numberOf(cell));
-            if (k == f + 1) afterName.see(numberOf(cell));
+            if (k == f) asTheyStand.see(number);
+            if (k == f + 1) afterName.see(number);
             if (k + 1 == headingCells) held = !holdsNoValue(cell);
             if (k == headingCells || k == headingCells + 1)
-                (k == headingCells ? past : pastNext) = cell.empty()                           ? empty
-                                                        : holdsNoValue(cell) || numberOf(cell) ? value
-                                                                                               : text;
+                (k == headingCells ? past : pastNext) = cell.empty() ? empty : isText ? text : value;
             ++k;
         });
         ++total;
@@ -1186,11 +1191,11 @@ std::optional<RFFile> parseLong(std::string_view text, ContentLines& lines,
                                 ReadBudget& budget) {
     // No column is the frequency unless its heading names one: the numbers of another column would
     // pass for frequencies.
-    if (!csvFrequencyColumn(written)) return std::nullopt;
+    const auto frequency = csvFrequencyColumn(written);
+    if (!frequency) return std::nullopt;
+    // The heading cut to the rows' columns keeps the frequency's: a last heading naming one is never cut.
     const RowShape shape = rowShapeOf(lines, written);
     const std::vector<std::string_view> header = headingOfRows(written, shape);
-    const auto frequency = csvFrequencyColumn(header);
-    if (!frequency) return std::nullopt;
     const auto [hzPerUnit, unitNote] = frequencyUnitOf(*frequency, lines, shape, budget);
     const std::size_t freqCol = frequency->column;
     const auto fromCol = static_cast<std::size_t>(findColumn(header, "PORTFROM"));
@@ -1331,11 +1336,11 @@ std::optional<RFFile> parseLong(std::string_view text, ContentLines& lines,
 
 std::optional<RFFile> parseWide(ContentLines& lines, const std::vector<std::string_view>& written,
                                 const std::string& name, ReadBudget& budget) {
-    if (!frequencyColumnOf(written)) return std::nullopt;
+    const auto frequency = frequencyColumnOf(written);
+    if (!frequency) return std::nullopt;
+    // The heading cut to the rows' columns keeps the frequency's: a last heading naming one is never cut.
     const RowShape shape = rowShapeOf(lines, written);
     const std::vector<std::string_view> header = headingOfRows(written, shape);
-    const auto frequency = frequencyColumnOf(header);
-    if (!frequency) return std::nullopt;
     const std::vector<std::size_t> at = frequencyFirstColumns(header, frequency->column);
     const auto columns = wideCsvColumns(header, at);
     if (!columns) return std::nullopt;
@@ -1959,10 +1964,6 @@ std::optional<WideCsvColumns> wideCsvColumns(const std::vector<std::string_view>
         const auto [at, fresh] = chosen.emplace(p.ports, &p);
         if (!fresh && !plain(*at->second) && plain(p)) at->second = &p;
     }
-    // The first column read of each name: the columns that stand before it unread say something more
-    // than it, and are named as holding other values, not as given again.
-    std::map<std::string_view, std::size_t> readFrom;
-    for (const auto& [ports, p] : chosen) readFrom.emplace(ports, std::min(p->first, p->second));
     std::map<std::string_view, std::vector<std::size_t>> pairsOf;
     std::vector<Pair> kept;
     for (const Pair& p : found) {
@@ -1976,12 +1977,14 @@ std::optional<WideCsvColumns> wideCsvColumns(const std::vector<std::string_view>
         ks.push_back(kept.size());
         kept.push_back(p);
     }
-    // A column standing before the one its name is read from was not read from before it.
+    // A column standing before the first its name is read from says something more than it: it is named
+    // as holding other values, not as given again.
     for (auto& [c, why] : out.notRead) {
         if (why != WideCsvColumns::NotRead::repeated) continue;
         const auto name = sParamName(header[c]);
-        const auto at = name ? readFrom.find(name->ports) : readFrom.end();
-        if (at != readFrom.end() && c < at->second) why = WideCsvColumns::NotRead::otherValues;
+        const auto at = name ? chosen.find(name->ports) : chosen.end();
+        if (at != chosen.end() && c < std::min(at->second->first, at->second->second))
+            why = WideCsvColumns::NotRead::otherValues;
     }
     std::sort(out.notRead.begin(), out.notRead.end());
     const auto pairs = static_cast<std::uint64_t>(kept.size());
@@ -2239,7 +2242,7 @@ char separatorOfHeading(std::string_view heading, ReadBudget& budget) {
     std::string unquoted, text;
     splitCsvCells(heading, header, unquoted, budget);
     dropEmptyLastHeading(header);
-    for (const char separator : {';', '\t', ' '}) {
+    for (const char separator : kOtherSeparators) {
         if (header.size() > 1 && (separator == ' ' || namesFrequencyAndValues(header))) continue;
         splitCsvCells(heading, cells, text, budget, separator);
         if (cells.size() > 1 &&
